@@ -1,0 +1,21 @@
+# Installs the Debian packages named in the arguments that are missing: through apt-get as
+# root, else through sudo; where neither can be used, prints the line to run and stops.
+ensure_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive "${install[@]}"
+  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+  else
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo ${install[*]}" >&2
+    exit 1
+  fi
+}
+
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)

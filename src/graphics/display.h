@@ -1,0 +1,31 @@
+// The window that shows a page: the only code that talks to SDL video.
+#pragma once
+
+#include <string>
+
+#include "graphics/screen.h"
+
+enum class PresentTiming {
+  Now,    // show at once
+  Paced,  // wait for the next refresh deadline first: one picture per display refresh
+};
+
+// The window title; takes effect when the display opens.
+void SetDisplayTitle(const std::string& Title);
+
+// Opens the window (2 x 2 screen pixels per page pixel where the desktop holds that, else 1 x 1).
+// False when no display that shows a window can be had, or an explicitly named SDL driver fails.
+[[nodiscard]] bool OpenDisplay();
+
+// Closes the window and releases SDL's video.
+void CloseDisplay();
+
+// Shows the page through the palette, scaled to the window with its aspect kept and black bars.
+// The page must stay valid until the next call: it is shown again when the window needs it.
+void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing);
+
+// Shows the last page again (the window was exposed or resized).
+void RefreshDisplay();
+
+// Pictures shown since the display opened.
+[[nodiscard]] long PresentationCount();

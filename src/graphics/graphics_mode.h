@@ -1,0 +1,9 @@
+// Switching into the two-page 640 x 350 mode and out of it.
+#pragma once
+
+// Returns with the mode on (page 0 active and shown), or writes "Could not initialize graphics
+// driver" (exit code 1) or "Graphics mode not supported" and the library's text (exit code 2).
+void StartGraphics();
+
+// Leaves the mode.
+void StopGraphics();

@@ -1,0 +1,20 @@
+// The screen of the 16-colour mode: page size and palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+constexpr int ScreenWidth = 640;   // page columns
+constexpr int ScreenHeight = 350;  // page rows
+constexpr int PageSize = ScreenWidth * ScreenHeight;
+constexpr int ColourCount = 16;
+
+struct Rgb {
+  uint8_t R = 0;  // each 0..63
+  uint8_t G = 0;
+  uint8_t B = 0;
+};
+
+using Palette = std::array<Rgb, ColourCount>;
+using PageView = std::span<const uint8_t, PageSize>;  // colour indices, row by row

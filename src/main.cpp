@@ -1,0 +1,3 @@
+#include "shell/driver.h"
+
+int main(int ArgCount, char** Args) { return RunProgram(ArgCount, Args); }

@@ -1,0 +1,39 @@
+#include "platform/fatal_stop.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The caller's address as an offset into the loaded program, so a location is the same every run.
+unsigned long ProgramOffset(void* Address) {
+  Dl_info Info = {};
+  const auto Raw = reinterpret_cast<uintptr_t>(Address);
+  if (dladdr(Address, &Info) != 0 && Info.dli_fbase != nullptr) {
+    return static_cast<unsigned long>(Raw - reinterpret_cast<uintptr_t>(Info.dli_fbase));
+  }
+  return static_cast<unsigned long>(Raw);
+}
+
+}  // namespace
+
+const char* FatalStopLine(int ErrorNumber, unsigned long Location) {
+  static char Line[64];
+  std::snprintf(Line, sizeof Line, "Runtime error %03d at %04lX:%04lX.", ErrorNumber & 0xFF,
+                (Location >> 16) & 0xFFFF, Location & 0xFFFF);
+  return Line;
+}
+
+__attribute__((noinline)) void FatalStop(int ErrorNumber) {
+  void* Caller = __builtin_extract_return_addr(__builtin_return_address(0));
+  const char* Line = FatalStopLine(ErrorNumber, ProgramOffset(Caller));
+  // Best effort: there is nobody left to report a failure of this write to.
+  if (write(STDOUT_FILENO, Line, std::strlen(Line)) >= 0) {
+    [[maybe_unused]] const ssize_t Ignored = write(STDOUT_FILENO, "\r\n", 2);
+  }
+  _exit(ErrorNumber & 0xFF);
+}

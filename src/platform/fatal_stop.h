@@ -1,0 +1,9 @@
+// The fatal stop: one "Runtime error" line on standard output, then the error number as exit code.
+#pragma once
+
+// Writes "Runtime error NNN at XXXX:XXXX." (the location is the caller's code address) and ends
+// the process at once with ErrorNumber (taken modulo 256) as exit code; nothing is shut down.
+[[noreturn]] void FatalStop(int ErrorNumber);
+
+// The line FatalStop writes, without its line end.
+[[nodiscard]] const char* FatalStopLine(int ErrorNumber, unsigned long Location);

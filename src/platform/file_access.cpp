@@ -1,0 +1,48 @@
+#include "platform/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool OpenForReading(OpenFile& File, const std::string& Name) {
+  // Non-blocking, so that a name of a pipe cannot hang the open.
+  const int Fd = open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) return false;
+  struct stat Info = {};
+  if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    close(Fd);
+    return false;
+  }
+  File.Fd = Fd;
+  File.Position = 0;
+  return true;
+}
+
+void MoveTo(OpenFile& File, int64_t Position) { File.Position = Position; }
+
+ReadResult ReadBytes(OpenFile& File, void* Buffer, size_t Size) {
+  ReadResult Result;
+  if (File.Position < 0) return Result;
+  auto* Bytes = static_cast<char*>(Buffer);
+  while (Result.Delivered < Size) {
+    const ssize_t Got = pread(File.Fd, Bytes + Result.Delivered, Size - Result.Delivered,
+                              static_cast<off_t>(File.Position));
+    if (Got < 0) {
+      if (errno == EINTR) continue;
+      Result.Error = errno;
+      break;
+    }
+    if (Got == 0) break;
+    Result.Delivered += static_cast<size_t>(Got);
+    File.Position += Got;
+  }
+  return Result;
+}
+
+int CloseFile(OpenFile& File) {
+  const int Fd = File.Fd;
+  File.Fd = -1;
+  return close(Fd) == 0 ? 0 : errno;
+}

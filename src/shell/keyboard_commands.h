@@ -1,0 +1,19 @@
+// The key commands of the viewer: spin, freeze, zoom, strafe, frame steps and quit.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "shell/model_file.h"
+#include "view3d/view_state.h"
+
+constexpr long double SpinStep = 0x8EFA351294E9C8AEp-70L;  // pi/360 in extended precision
+constexpr int16_t StrafeStep = 10;                          // packed-vertex units
+constexpr float ZoomInFactor = std::bit_cast<float>(0x3F8E147Bu);   // the single nearest 1.11
+constexpr float ZoomOutFactor = std::bit_cast<float>(0x3F666666u);  // the single nearest 0.9
+
+// Performs the command of one key code (see the key table); unknown codes do nothing.
+void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested);
+
+// Reads one key (and its extended code) and performs its command. A key must be waiting.
+void HandleKey(View& State, Model& M, bool& QuitRequested);

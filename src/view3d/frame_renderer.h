@@ -1,0 +1,15 @@
+// Drawing one frame: turn, project, draw the edges on the hidden page, show it, swap pages.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "shell/model_file.h"
+#include "view3d/view_state.h"
+
+// Draws page DrawPage in colour DrawPage + 1 (black while drawn, grey (49, 49, 49) once done),
+// shows it and makes the other page the drawing page. An edge that names a vertex outside
+// 0 .. NumVertices - 1 is left out. Counts above MaxEntries are taken as MaxEntries.
+void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
+               const std::array<Triangle, MaxEntries>& Triangles, int32_t NumVertices,
+               int32_t NumTriangles);

@@ -1,0 +1,11 @@
+// Turning the basis rows: plane rotations in polar form with a thousandths tolerance.
+#pragma once
+
+#include "view3d/view_state.h"
+
+// Turns (A, B) by Angle from the A axis towards the B axis, keeping its length. A first
+// component below 0.0005 in magnitude counts as zero, so the pair snaps onto the B axis.
+void RotatePair(float& A, float& B, float Angle);
+
+// Turns V by SpinZ in (V0, V1), then SpinX in (V1, V2), then SpinY in (V2, V0).
+void SpinVector(const View& State, Row3& V);

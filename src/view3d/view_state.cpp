@@ -1,0 +1,27 @@
+#include "view3d/view_state.h"
+
+#include "view3d/arithmetic.h"
+
+namespace {
+int16_t NegatedCentre(float OriginComponent) {
+  return Wrap16(-static_cast<int32_t>(RoundLow16(OriginComponent)));
+}
+}  // namespace
+
+void ResetView(View& V) { V = View{}; }
+
+void CenterOnOrigin(View& V, const Vec3& Origin) {
+  V.ViewCenter = {NegatedCentre(Origin.X), NegatedCentre(Origin.Y), NegatedCentre(Origin.Z)};
+}
+
+void SetupView(View& V, const Vec3& Scale, const Vec3& Offset) {
+  V.ViewBasis = {{{Scale.X, 0.0f, 0.0f}, {0.0f, Scale.Y, 0.0f}, {0.0f, 0.0f, Scale.Z}}};
+  V.ViewShift = {Product(Scale.X, Offset.X), Product(Scale.Y, Offset.Y), Product(Scale.Z, Offset.Z)};
+}
+
+void ZoomView(View& V, float Factor) {
+  for (Row3& Row : V.ViewBasis) {
+    for (float& Entry : Row) Entry = Product(Entry, Factor);
+  }
+  for (float& Entry : V.ViewShift) Entry = Product(Entry, Factor);
+}

@@ -1,0 +1,159 @@
+// The drawing library on SDL's offscreen driver: pages, Bar, Line and its clipping, palette.
+#include "graphics/bgi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "graphics/display.h"
+#include "graphics/graphics_mode.h"
+
+namespace {
+
+using Pixel = std::pair<int, int>;
+
+// The pixels of a line by its definition: along the major axis (x on ties), step i sets the
+// minor coordinate to the start plus floor((2 i A + L) / 2 L) in its direction. Only those on
+// the screen.
+std::set<Pixel> ReferenceLine(int X1, int Y1, int X2, int Y2) {
+  const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
+  const long L = XMajor ? std::abs(X2 - X1) : std::abs(Y2 - Y1);
+  const long A = XMajor ? std::abs(Y2 - Y1) : std::abs(X2 - X1);
+  const int SX = X2 < X1 ? -1 : 1;
+  const int SY = Y2 < Y1 ? -1 : 1;
+  std::set<Pixel> Result;
+  for (long I = 0; I <= L; ++I) {
+    const long T = L == 0 ? 0 : (2 * I * A + L) / (2 * L);
+    const long X = XMajor ? X1 + SX * I : X1 + SX * T;
+    const long Y = XMajor ? Y1 + SY * T : Y1 + SY * I;
+    if (X >= 0 && X < ScreenWidth && Y >= 0 && Y < ScreenHeight) Result.insert({static_cast<int>(X), static_cast<int>(Y)});
+  }
+  return Result;
+}
+
+std::set<Pixel> PixelsOfColour(int Page, uint8_t Colour) {
+  std::set<Pixel> Result;
+  const PageView P = PagePixels(Page);
+  for (int Y = 0; Y < ScreenHeight; ++Y) {
+    for (int X = 0; X < ScreenWidth; ++X) {
+      if (P[static_cast<size_t>(Y * ScreenWidth + X)] == Colour) Result.insert({X, Y});
+    }
+  }
+  return Result;
+}
+
+class Graphics : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  void SetUp() override {
+    StartGraphics();
+    SetFillStyle(SolidFill, 0);
+  }
+  void TearDown() override { StopGraphics(); }
+  static void Clear() {
+    SetFillStyle(SolidFill, 0);
+    Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+  }
+};
+
+TEST_F(Graphics, StartsOnPageZeroWithAFreshResult) {
+  EXPECT_EQ(ActivePage(), 0);
+  EXPECT_EQ(VisualPage(), 0);
+  EXPECT_EQ(GraphResult(), GraphOk);
+  EXPECT_EQ(PixelsOfColour(0, 0).size(), static_cast<size_t>(PageSize));
+  EXPECT_EQ(GraphErrorMsg(-5), "Not enough memory to load driver");
+  EXPECT_EQ(GraphErrorMsg(9), "Graphics error (9)");
+}
+
+TEST_F(Graphics, BarFillsEdgesIncludedAndClips) {
+  SetFillStyle(SolidFill, 3);
+  Bar(10, 20, 12, 21);
+  std::set<Pixel> Expected;
+  for (int X = 10; X <= 12; ++X) {
+    for (int Y = 20; Y <= 21; ++Y) Expected.insert({X, Y});
+  }
+  EXPECT_EQ(PixelsOfColour(0, 3), Expected);
+  SetFillStyle(SolidFill, 4);
+  Bar(-100, 345, 5, 32000);  // clipped to the corner
+  EXPECT_EQ(PixelsOfColour(0, 4).size(), 6u * 5u);
+}
+
+TEST_F(Graphics, LinesMatchTheirDefinitionOnScreen) {
+  struct Case {
+    int16_t X1, Y1, X2, Y2;
+  };
+  const Case Cases[] = {
+      {100, 100, 200, 100}, {200, 100, 100, 200}, {100, 200, 100, 100},  // the triangle's edges
+      {5, 5, 5, 5},         {0, 0, 639, 349},     {639, 0, 0, 349},      // a point, diagonals
+      {-50, -20, 700, 400}, {320, -30000, 321, 30000},                   // clipped both ends
+      {-32768, 175, 32767, 176}, {-32768, -32768, 32767, 32767},         // 16-bit extremes
+      {-1000, -5, 2000, 3},  {700, 10, 800, 20},   {10, 351, 600, 400},  // misses the screen
+      {639, 349, 640, 350},  {-1, -1, 0, 0},       {3, 400, 7, -400}};
+  for (const Case& C : Cases) {
+    Clear();
+    SetColor(5);
+    Line(C.X1, C.Y1, C.X2, C.Y2);
+    EXPECT_EQ(PixelsOfColour(0, 5), ReferenceLine(C.X1, C.Y1, C.X2, C.Y2))
+        << C.X1 << "," << C.Y1 << " to " << C.X2 << "," << C.Y2;
+  }
+}
+
+TEST_F(Graphics, FarOffLinesCostOnlyTheirVisiblePart) {
+  SetColor(1);
+  const auto Start = std::chrono::steady_clock::now();
+  for (int I = 0; I < 20000; ++I) Line(-32768, -32768 + I % 7, 32767, 32767);  // 350 visible pixels each
+  const auto Elapsed = std::chrono::steady_clock::now() - Start;
+  EXPECT_LT(Elapsed, std::chrono::seconds(2));  // stepping all 65536 pixels would take far longer
+}
+
+TEST_F(Graphics, PagesAreIndependent) {
+  SetActivePage(1);
+  SetColor(2);
+  Line(0, 0, 10, 0);
+  EXPECT_EQ(PixelsOfColour(1, 2).size(), 11u);
+  EXPECT_TRUE(PixelsOfColour(0, 2).empty());
+  SetVisualPage(1);
+  EXPECT_EQ(VisualPage(), 1);
+  SetActivePage(0);
+  Clear();
+  EXPECT_EQ(PixelsOfColour(1, 2).size(), 11u);
+}
+
+TEST_F(Graphics, PaletteChangesShowOnlyWhenTheShownPageHoldsTheColour) {
+  SetColor(1);
+  Line(0, 0, 10, 10);  // page 0, shown, holds colour 1
+  const long Before = PresentationCount();
+  SetRGBPalette(2, 10, 20, 30);  // page 0 does not hold colour 2
+  EXPECT_EQ(PresentationCount(), Before);
+  SetRGBPalette(1, 63, 0, 0);
+  EXPECT_EQ(PresentationCount(), Before + 1);
+  EXPECT_EQ(CurrentPalette()[1].R, 63);
+  EXPECT_EQ(CurrentPalette()[2].B, 30);
+  SetRGBPalette(1, 127, 64, 0);  // levels keep their low six bits
+  EXPECT_EQ(CurrentPalette()[1].R, 63);
+  EXPECT_EQ(CurrentPalette()[1].G, 0);
+  Clear();  // now page 0 holds colour 0 only
+  const long Cleared = PresentationCount();
+  SetRGBPalette(1, 1, 2, 3);
+  EXPECT_EQ(PresentationCount(), Cleared);
+}
+
+TEST(GraphicsStart, NoDisplayLeavesTheDriverAtNine) {
+  unsetenv("SDL_VIDEODRIVER");
+  const char* Display = std::getenv("DISPLAY");
+  const std::string Saved = Display != nullptr ? Display : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  int16_t Driver = VGA;
+  int16_t Mode = VGAMed;
+  InitGraph(Driver, Mode, "");
+  EXPECT_EQ(Driver, VGA);
+  EXPECT_NE(GraphResult(), GraphOk);
+  EXPECT_EQ(GraphResult(), GraphOk);  // reading reset it
+  if (!Saved.empty()) setenv("DISPLAY", Saved.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# The bundled sample must be exactly what the generator makes.
+execute_process(COMMAND ${GENERATOR} sample ${WORK}/torus.mdl RESULT_VARIABLE Made)
+if(NOT Made EQUAL 0)
+  message(FATAL_ERROR "the generator failed")
+endif()
+file(SHA256 ${SAMPLE} Bundled)
+file(SHA256 ${WORK}/torus.mdl Fresh)
+if(NOT Bundled STREQUAL Fresh)
+  message(FATAL_ERROR "samples/torus.mdl differs from what mdlgen makes: run mdlgen sample samples/torus.mdl")
+endif()

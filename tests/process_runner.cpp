@@ -1,0 +1,102 @@
+#include "process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> Environment(const ProcessOptions& Options) {
+  std::vector<std::string> Env;
+  for (char** E = environ; *E != nullptr; ++E) {
+    const std::string Entry = *E;
+    const std::string Name = Entry.substr(0, Entry.find('='));
+    bool Drop = false;
+    for (const std::string& U : Options.Unset) Drop |= Name == U;
+    for (const std::string& S : Options.Set) Drop |= Name == S.substr(0, S.find('='));
+    if (!Drop) Env.push_back(Entry);
+  }
+  Env.insert(Env.end(), Options.Set.begin(), Options.Set.end());
+  return Env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& Strings) {
+  std::vector<char*> P;
+  for (std::string& S : Strings) P.push_back(S.data());
+  P.push_back(nullptr);
+  return P;
+}
+
+}  // namespace
+
+Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions& Options) {
+  int In[2];
+  int Out[2];
+  if (pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
+  posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+  std::vector<std::string> Args = Command;
+  std::vector<std::string> Env = Environment(Options);
+  std::vector<char*> ArgPointers = Pointers(Args);
+  std::vector<char*> EnvPointers = Pointers(Env);
+  Child C;
+  if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, nullptr, ArgPointers.data(), EnvPointers.data()) != 0) {
+    C.Pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  close(In[0]);
+  close(Out[1]);
+  C.InputFd = In[1];
+  C.OutputFd = Out[0];
+  signal(SIGPIPE, SIG_IGN);
+  if (!Options.Input.empty()) {
+    [[maybe_unused]] const ssize_t W = write(C.InputFd, Options.Input.data(), Options.Input.size());
+  }
+  return C;
+}
+
+ProcessResult FinishProcess(Child& C, double TimeoutSeconds) {
+  ProcessResult Result;
+  if (C.InputFd >= 0) close(C.InputFd);
+  C.InputFd = -1;
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+  for (;;) {
+    pollfd P = {C.OutputFd, POLLIN, 0};
+    const int Ready = poll(&P, 1, 50);
+    if (Ready > 0) {
+      char Buffer[4096];
+      const ssize_t Got = read(C.OutputFd, Buffer, sizeof Buffer);
+      if (Got <= 0) break;
+      Result.Output.append(Buffer, static_cast<size_t>(Got));
+    }
+    if (std::chrono::steady_clock::now() > Deadline) {
+      kill(C.Pid, SIGKILL);
+      break;
+    }
+  }
+  close(C.OutputFd);
+  C.OutputFd = -1;
+  int Status = 0;
+  waitpid(C.Pid, &Status, 0);
+  if (WIFEXITED(Status)) Result.ExitCode = WEXITSTATUS(Status);
+  return Result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& Command, const ProcessOptions& Options) {
+  Child C = StartProcess(Command, Options);
+  return FinishProcess(C, 20);
+}
+
+std::string ViewerPath() { return WIREPOSE_PATH; }
+std::string FixturePath(const std::string& Name) { return std::string(FIXTURE_DIR) + "/" + Name; }

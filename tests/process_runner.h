@@ -1,0 +1,36 @@
+// Running build/wirepose (or another program) as a child: its output bytes and exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  std::string Output;  // standard output
+  int ExitCode = -1;   // -1 when it did not exit normally
+};
+
+struct ProcessOptions {
+  std::string Input;                  // written to standard input, which is then closed
+  std::vector<std::string> Unset;     // environment variables removed
+  std::vector<std::string> Set;       // "NAME=value" entries added
+};
+
+// Runs the program to its end.
+ProcessResult RunProcess(const std::vector<std::string>& Command, const ProcessOptions& Options = {});
+
+// A child that keeps running while the test talks to it.
+struct Child {
+  int Pid = -1;
+  int InputFd = -1;
+  int OutputFd = -1;
+};
+
+[[nodiscard]] Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions& Options = {});
+
+// Everything the child writes until it ends, and its exit code; gives up (killing it) after
+// TimeoutSeconds.
+ProcessResult FinishProcess(Child& C, double TimeoutSeconds);
+
+// The path of the viewer and of the fixture folder, from the build.
+std::string ViewerPath();
+std::string FixturePath(const std::string& Name);

@@ -1,0 +1,207 @@
+// The 3-D view's arithmetic, to the bit where it matters.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "view3d/arithmetic.h"
+#include "view3d/projection.h"
+#include "view3d/rotation.h"
+#include "view3d/view_state.h"
+
+namespace {
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(ViewState, CenterOnOriginRoundsHalfToEvenAndWraps) {
+  struct Case {
+    Vec3 Origin;
+    int16_t X, Y, Z;
+  };
+  for (const Case& C : {Case{{-24.0f, -24.5f, 31.5f}, 24, 24, -32},
+                        Case{{-40000.0f, 40000.0f, 0.5f}, -25536, 25536, 0},
+                        Case{{-32768.0f, 32768.0f, -1.5f}, -32768, -32768, 2},
+                        Case{{3e9f, -1e30f, Inf}, -24064, 0, -32768},
+                        Case{{NaN, -Inf, 1e30f}, -32768, -32768, 0}}) {
+    View V;
+    CenterOnOrigin(V, C.Origin);
+    EXPECT_EQ(V.ViewCenter.X, C.X);
+    EXPECT_EQ(V.ViewCenter.Y, C.Y);
+    EXPECT_EQ(V.ViewCenter.Z, C.Z);
+  }
+}
+
+TEST(ViewState, SetupViewAndZoom) {
+  View V;
+  SetupView(V, {0.5f, 0.25f, 2.0f}, {10.0f, -4.0f, 0.5f});
+  EXPECT_EQ(V.ViewBasis[0], (Row3{0.5f, 0, 0}));
+  EXPECT_EQ(V.ViewBasis[1], (Row3{0, 0.25f, 0}));
+  EXPECT_EQ(V.ViewBasis[2], (Row3{0, 0, 2.0f}));
+  EXPECT_EQ(V.ViewShift, (Row3{5.0f, -1.0f, 1.0f}));
+
+  SetupView(V, {1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f});
+  ZoomView(V, std::bit_cast<float>(0x3F8E147Bu));
+  EXPECT_EQ(V.ViewBasis[1][1], 1.11000001430511474609375f);
+  ZoomView(V, std::bit_cast<float>(0x3F666666u));
+  EXPECT_EQ(V.ViewBasis[1][1], 0.999000012874603271484375f);
+  EXPECT_EQ(V.ViewShift[0], 0.999000012874603271484375f);
+  EXPECT_EQ(V.ViewBasis[1][0], 0.0f);
+  EXPECT_EQ(V.ViewShift[1], 0.0f);
+  for (int I = 0; I < 2000; ++I) ZoomView(V, 1.11f);  // grows to infinity, no fault
+  EXPECT_TRUE(std::isinf(V.ViewBasis[1][1]));
+}
+
+struct PairCase {
+  float A, B, Angle;
+  float ExpectA, ExpectB;
+};
+
+class RotatePairTable : public testing::TestWithParam<PairCase> {};
+
+TEST_P(RotatePairTable, TurnsThePair) {
+  const PairCase& C = GetParam();
+  float A = C.A;
+  float B = C.B;
+  RotatePair(A, B, C.Angle);
+  EXPECT_NEAR(A, C.ExpectA, 1e-11f);
+  EXPECT_EQ(B, C.ExpectB);
+}
+
+constexpr float HalfPi = 1.5707963705062866f;
+constexpr float KeyStep = 0.008726646f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RotatePairTable,
+    testing::Values(PairCase{3, 4, 0, 3, 4}, PairCase{-3, 4, 0, -3, 4},
+                    PairCase{1, 0, HalfPi, -4.371139e-8f, 1.0f},
+                    PairCase{0.0004f, 1.0f, 0, 0, 1.0000001192092896f},      // snap
+                    PairCase{0.0004f, -1.0f, 0, 0, -1.0000001192092896f},
+                    PairCase{1.0f, 0.0004f, 0, 1.0f, 0.0004f},               // B never snaps
+                    PairCase{0.0005000000237487257f, 1.0f, 0, 0.0005000000237487257f, 1.0f},
+                    PairCase{0.0004999999655410647f, 1.0f, 0, 0, 1.0000001192092896f},
+                    PairCase{0, 0, 1.0f, 0, 0}, PairCase{0.0003f, -0.0002f, 2.0f, 0.0003f, -0.0002f}));
+
+TEST(RotatePair, ExactResultBits) {
+  float A = 1;
+  float B = 0;
+  RotatePair(A, B, HalfPi);
+  EXPECT_EQ(A, -4.37113900018624283e-8f);
+  A = 0.0004f;
+  B = 1.0f;
+  RotatePair(A, B, 0);
+  EXPECT_LT(std::fabs(A), 1e-11f);
+}
+
+TEST(RotatePair, ShortPairsStallOnTheAxis) {
+  struct Case {
+    float B;
+    float StallA, StallB;
+  };
+  for (const Case& C : {Case{0.05f, -0.00043632678f, 0.049998097f}, Case{-0.05f, 0.00043632678f, -0.049998097f}}) {
+    float A = 0;
+    float B = C.B;
+    for (int Call = 0; Call < 5; ++Call) {
+      RotatePair(A, B, KeyStep);
+      EXPECT_FLOAT_EQ(A, C.StallA);
+      EXPECT_FLOAT_EQ(B, C.StallB);
+    }
+  }
+  float A = 0;
+  float B = 0.06f;
+  RotatePair(A, B, KeyStep);
+  EXPECT_FLOAT_EQ(A, -0.00052359211f);
+  EXPECT_FLOAT_EQ(B, 0.059997715f);
+  RotatePair(A, B, KeyStep);
+  EXPECT_FLOAT_EQ(A, -0.0010471444f);
+  EXPECT_FLOAT_EQ(B, 0.059990861f);
+}
+
+TEST(RotatePair, AnyInputGivesAResult) {
+  for (const float X : {Inf, -Inf, NaN, 3e9f, -3e38f}) {
+    float A = X;
+    float B = 1.0f;
+    RotatePair(A, B, 0.5f);
+    float C = 1.0f;
+    float D = X;
+    RotatePair(C, D, NaN);
+  }
+}
+
+TEST(SpinVector, ZTurnComesFirst) {
+  View V;
+  V.SpinZ = HalfPi;
+  V.SpinX = HalfPi;
+  Row3 Row = {1, 0, 0};
+  SpinVector(V, Row);
+  EXPECT_FLOAT_EQ(Row[0], -4.371139e-8f);
+  EXPECT_FLOAT_EQ(Row[1], -4.371139e-8f);
+  EXPECT_EQ(Row[2], 1.0f);
+}
+
+struct ProjectCase {
+  FrameVertex Vertex;
+  ViewCenter3 Center;
+  float Sy, Sz;    // basis entries [1][1] and [2][2]
+  Row3 Shift;
+  int16_t X, Y;
+};
+
+class ProjectTable : public testing::TestWithParam<ProjectCase> {};
+
+TEST_P(ProjectTable, GivesThePoint) {
+  const ProjectCase& C = GetParam();
+  View V;
+  V.ViewCenter = C.Center;
+  V.ViewBasis = {{{7.0f, 0, 0}, {0, C.Sy, 0}, {0, 0, C.Sz}}};  // column 0 is never used
+  V.ViewShift = C.Shift;
+  std::array<FrameVertex, MaxEntries> Vertices = {};
+  Vertices[0] = C.Vertex;
+  ScreenPoints Points = {};
+  ProjectVertices(V, Vertices, Points, 1);
+  EXPECT_EQ(Points[0].X, C.X);
+  EXPECT_EQ(Points[0].Y, C.Y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectTable,
+    testing::Values(
+        ProjectCase{{9, 8, 7, 0}, {9, 8, 7}, 2, 2, {0, 0, 0}, 320, 175},          // on the centre
+        ProjectCase{{0, 10, 20, 0}, {0, 0, 0}, 2, 3, {0, 0, 0}, 340, 115},        // 320 + s dy, 175 - s dz
+        ProjectCase{{0, 255, 0, 0}, {0, 0, 0}, 1, 1, {0, 0, 0}, 575, 175},        // bytes are unsigned
+        ProjectCase{{0, 1, 1, 0}, {0, 0, 0}, 0.5f, 0.5f, {0, 0, 0}, 320, 174},    // 320.5 -> 320, 174.5 -> 174
+        ProjectCase{{0, 3, 0, 0}, {0, 0, 0}, 0.5f, 1, {0, 0, 0}, 322, 175},       // 321.5 -> 322
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-320.5f, 0, 0}, 0, -146},     // -0.5 -> 0
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {69680, 0, 0}, 4464, 4319},    // 70000 keeps its low bits
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-40320, 0, 0}, 25536, -40145 + 65536},
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {32448, 0, 0}, -32768, -32913 + 65536},
+        ProjectCase{{0, 0, 0, 0}, {0, -32768, 0}, 1, 1, {0, 0, 0}, static_cast<int16_t>(320 - 32768), 175},
+        ProjectCase{{0, 0, 0, 0}, {0, 0, -32768}, 1, 1, {0, 0, 0}, 320, static_cast<int16_t>(175 - 32768)},
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {1e30f, 0, 0}, 0, 0},           // far beyond 32 bits
+        ProjectCase{{0, 1, 0, 0}, {0, 0, 0}, NaN, 1, {0, 0, 0}, -32768, 175},
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {Inf, 0, 0}, -32768, -32768}));
+
+TEST(ProjectVertices, WritesOnlyCountEntries) {
+  View V;
+  std::array<FrameVertex, MaxEntries> Vertices = {};
+  ScreenPoints Points;
+  Points.fill({1, 2});
+  for (const int32_t Count : {0, -5}) ProjectVertices(V, Vertices, Points, Count);
+  EXPECT_EQ(Points[0].X, 1);
+  ProjectVertices(V, Vertices, Points, 2);
+  EXPECT_EQ(Points[1].X, 320);
+  EXPECT_EQ(Points[2].X, 1);
+  ProjectVertices(V, Vertices, Points, 5000);  // cut to the table
+  EXPECT_EQ(Points[MaxEntries - 1].X, 320);
+}
+
+TEST(Arithmetic, RoundLow16) {
+  EXPECT_EQ(RoundLow16(24.5L), 24);
+  EXPECT_EQ(RoundLow16(-24.5L), -24);
+  EXPECT_EQ(RoundLow16(0x1p62L * 3 + 5), 5);  // beyond the fast range, still exact
+  EXPECT_EQ(RoundLow16(-0x1p70L - 1.0L), 0);  // the 1 is below the resolution at this size
+  EXPECT_EQ(Wrap16(32767 + 10), -32759);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The viewer in a real window under an X server of the test's own: the picture it shows, and
+// what the keys do to it. Expected pictures are computed here from the fixture's header and
+// vertices, independently of the viewer's code.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace {
+
+constexpr int Width = 640;
+constexpr int Height = 350;
+constexpr int Scale = 2;  // the X server's screen is large enough for the doubled window
+constexpr int Grey = (49 << 2) | (49 >> 4);
+
+struct Point {
+  double X, Y;
+};
+
+// The picture.mdl fixture as a viewer in its first view shows it: screen x = 320 + s (y - cy)
+// + shift sum, screen y = 175 - s (z - cz) + shift sum.
+struct Expected {
+  std::vector<Point> Points;
+  std::vector<std::pair<int, int>> Edges;
+};
+
+float F32(const std::vector<uint8_t>& B, size_t At) {
+  uint32_t U = static_cast<uint32_t>(B[At]) | static_cast<uint32_t>(B[At + 1]) << 8 |
+               static_cast<uint32_t>(B[At + 2]) << 16 | static_cast<uint32_t>(B[At + 3]) << 24;
+  float F;
+  std::memcpy(&F, &U, 4);
+  return F;
+}
+int32_t I32(const std::vector<uint8_t>& B, size_t At) {
+  const float F = F32(B, At);
+  int32_t I;
+  std::memcpy(&I, &F, 4);
+  return I;
+}
+
+// Frame Frame's picture, with the centre moved by Shift (packed units) and the scale by Zoom.
+Expected PictureOf(int Frame, std::array<int, 3> Shift = {0, 0, 0}, double Zoom = 1.0) {
+  std::ifstream In(FixturePath("picture.mdl"), std::ios::binary);
+  const std::vector<uint8_t> B((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const double Sy = F32(B, 12) * Zoom;
+  const double Sz = F32(B, 16) * Zoom;
+  const double ShiftSum = (F32(B, 8) * F32(B, 36) + F32(B, 12) * F32(B, 40) + F32(B, 16) * F32(B, 44)) * Zoom;
+  const double Cy = -F32(B, 24) + Shift[1];
+  const double Cz = -F32(B, 28) + Shift[2];
+  const int32_t Vertices = I32(B, 60);
+  const int32_t Triangles = I32(B, 64);
+  const size_t TrianglesAt = 76 + 12 * static_cast<size_t>(Vertices);
+  const size_t FrameAt = TrianglesAt + 16 * static_cast<size_t>(Triangles) +
+                         static_cast<size_t>(Frame) * (12 + 4 * static_cast<size_t>(Vertices)) + 12;
+  Expected E;
+  for (int32_t V = 0; V < Vertices; ++V) {
+    const uint8_t* P = &B[FrameAt + 4 * static_cast<size_t>(V)];
+    E.Points.push_back({320 + Sy * (P[1] - Cy) + ShiftSum, 175 - Sz * (P[2] - Cz) + ShiftSum});
+  }
+  for (int32_t T = 0; T < Triangles; ++T) {
+    for (int K = 0; K < 3; ++K) {
+      E.Edges.push_back({I32(B, TrianglesAt + 16 * static_cast<size_t>(T) + 4 + 4 * static_cast<size_t>(K)),
+                         I32(B, TrianglesAt + 16 * static_cast<size_t>(T) + 4 + 4 * static_cast<size_t>((K + 1) % 3))});
+    }
+  }
+  return E;
+}
+
+// A grab of the window, one value per page pixel: true where it is grey.
+struct Picture {
+  std::vector<bool> Lit;
+  int OtherColours = 0;  // pixels neither black nor the line grey
+  bool At(int X, int Y) const { return Lit[static_cast<size_t>(Y * Width + X)]; }
+  bool operator==(const Picture&) const = default;
+};
+
+double DistanceToSegment(Point P, Point A, Point B) {
+  const double DX = B.X - A.X;
+  const double DY = B.Y - A.Y;
+  const double Length2 = DX * DX + DY * DY;
+  const double T = Length2 == 0 ? 0 : std::clamp(((P.X - A.X) * DX + (P.Y - A.Y) * DY) / Length2, 0.0, 1.0);
+  return std::hypot(P.X - (A.X + T * DX), P.Y - (A.Y + T * DY));
+}
+
+// The grab shows exactly the expected wireframe: every lit pixel lies on an edge, every edge is
+// lit along its length, and every vertex is lit.
+void ExpectShows(const Picture& P, const Expected& E) {
+  EXPECT_EQ(P.OtherColours, 0);
+  int Lit = 0;
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      if (!P.At(X, Y)) continue;
+      ++Lit;
+      double Nearest = 1e9;
+      for (const auto& [A, B] : E.Edges) {
+        Nearest = std::min(Nearest, DistanceToSegment({double(X), double(Y)}, E.Points[A], E.Points[B]));
+      }
+      ASSERT_LE(Nearest, 1.0) << "stray pixel at " << X << "," << Y;
+    }
+  }
+  EXPECT_GT(Lit, 0);
+  for (const auto& [A, B] : E.Edges) {
+    for (double T = 0; T <= 1.0; T += 1.0 / 64) {
+      const Point Q = {E.Points[A].X + T * (E.Points[B].X - E.Points[A].X),
+                       E.Points[A].Y + T * (E.Points[B].Y - E.Points[A].Y)};
+      bool Near = false;
+      for (int DY = -1; DY <= 1; ++DY) {
+        for (int DX = -1; DX <= 1; ++DX) {
+          const int X = static_cast<int>(std::lround(Q.X)) + DX;
+          const int Y = static_cast<int>(std::lround(Q.Y)) + DY;
+          Near |= X >= 0 && X < Width && Y >= 0 && Y < Height && P.At(X, Y);
+        }
+      }
+      EXPECT_TRUE(Near) << "edge " << A << "-" << B << " unlit near " << Q.X << "," << Q.Y;
+    }
+  }
+  for (const Point& V : E.Points) {
+    EXPECT_TRUE(P.At(static_cast<int>(std::lround(V.X)), static_cast<int>(std::lround(V.Y))))
+        << "vertex " << V.X << "," << V.Y;
+  }
+}
+
+class Window : public testing::Test {
+ protected:
+  static inline Child Server;
+  static inline std::string Display;
+
+  static void SetUpTestSuite() {
+    Server = StartProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    std::string Number;
+    char C = 0;
+    while (read(Server.OutputFd, &C, 1) == 1 && C != '\n') Number += C;
+    Display = ":" + Number;
+  }
+  static void TearDownTestSuite() {
+    kill(Server.Pid, SIGTERM);
+    FinishProcess(Server, 10);
+  }
+
+  ProcessResult Tool(std::vector<std::string> Command) {
+    return RunProcess(Command, {.Set = {"DISPLAY=" + Display}});
+  }
+
+  void Start(const std::string& File) {
+    Viewer = StartProcess({ViewerPath(), FixturePath(File)},
+                          {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = {"DISPLAY=" + Display}});
+    ASSERT_EQ(write(Viewer.InputFd, "\n", 1), 1);
+    for (int Try = 0; Try < 100 && WindowId.empty(); ++Try) {
+      const ProcessResult Found = Tool({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(Viewer.Pid)});
+      WindowId = Found.Output.substr(0, Found.Output.find('\n'));
+      if (WindowId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(WindowId.empty()) << "no window";
+    ASSERT_EQ(Tool({"/usr/bin/xdotool", "windowfocus", "--sync", WindowId}).ExitCode, 0);
+    Settle();
+  }
+
+  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
+  void Key(const std::string& Name) {
+    ASSERT_EQ(Tool({"/usr/bin/xdotool", "key", "--clearmodifiers", Name}).ExitCode, 0);
+    Settle();
+  }
+
+  Picture Grab() {
+    const ProcessResult R = Tool({"/usr/bin/import", "-window", WindowId, "-depth", "8", "ppm:-"});
+    Picture P;
+    P.Lit.assign(static_cast<size_t>(Width * Height), false);
+    // P6 header: magic, width, height, maximum, then the RGB bytes.
+    std::istringstream Header(R.Output);
+    std::string Magic;
+    int W = 0, H = 0, Max = 0;
+    Header >> Magic >> W >> H >> Max;
+    EXPECT_EQ(Magic, "P6");
+    EXPECT_EQ(W, Width * Scale);
+    EXPECT_EQ(H, Height * Scale);
+    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
+    if (W != Width * Scale || H != Height * Scale || R.Output.size() < Start + size_t(W) * H * 3) {
+      ADD_FAILURE() << "grab failed";
+      return P;
+    }
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(R.Output.data() + Start);
+    for (int Y = 0; Y < H; ++Y) {
+      for (int X = 0; X < W; ++X) {
+        const uint8_t* Px = Bytes + (static_cast<size_t>(Y) * W + X) * 3;
+        const bool IsGrey = Px[0] == Grey && Px[1] == Grey && Px[2] == Grey;
+        const bool IsBlack = Px[0] == 0 && Px[1] == 0 && Px[2] == 0;
+        if (!IsGrey && !IsBlack) ++P.OtherColours;
+        if (IsGrey) P.Lit[static_cast<size_t>((Y / Scale) * Width + X / Scale)] = true;
+      }
+    }
+    return P;
+  }
+
+  ProcessResult Finish() { return FinishProcess(Viewer, 20); }
+
+  Child Viewer;
+  std::string WindowId;
+};
+
+TEST_F(Window, ShowsTheFirstFrameAndEndsOnEscape) {
+  Start("picture.mdl");
+  ExpectShows(Grab(), PictureOf(0));
+  Key("Escape");
+  const ProcessResult R = Finish();
+  EXPECT_EQ(R.ExitCode, 0);
+  EXPECT_NE(R.Output.find("Press ENTER to continue\r\n"), std::string::npos);
+}
+
+}  // namespace
