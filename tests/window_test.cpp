@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -169,7 +170,7 @@ class Window : public testing::Test {
   static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
   void Key(const std::string& Name) {
-    ASSERT_EQ(Tool({"/usr/bin/xdotool", "key", "--clearmodifiers", Name}).ExitCode, 0);
+    ASSERT_EQ(Tool({"/usr/bin/xdotool", "key", Name}).ExitCode, 0);
     Settle();
   }
 
@@ -216,6 +217,91 @@ TEST_F(Window, ShowsTheFirstFrameAndEndsOnEscape) {
   const ProcessResult R = Finish();
   EXPECT_EQ(R.ExitCode, 0);
   EXPECT_NE(R.Output.find("Press ENTER to continue\r\n"), std::string::npos);
+}
+
+TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
+  Start("picture.mdl");
+  Key("space");
+  ExpectShows(Grab(), PictureOf(1));
+  Key("space");  // from the last frame back to the first
+  ExpectShows(Grab(), PictureOf(0));
+  Key("backslash");  // from the first to the last
+  ExpectShows(Grab(), PictureOf(1));
+  Key("bar");
+  ExpectShows(Grab(), PictureOf(0));
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
+TEST_F(Window, CursorAndPageKeysMoveThePicture) {
+  Start("picture.mdl");
+  Key("Left");  // the centre moves 10 along packed Y: the picture 15 pixels left
+  ExpectShows(Grab(), PictureOf(0, {0, 10, 0}));
+  Key("Next");  // PgDn: 10 along packed Z, the picture moves down
+  ExpectShows(Grab(), PictureOf(0, {0, 10, 10}));
+  Key("Right");
+  Key("Right");
+  Key("Prior");
+  Key("Prior");
+  ExpectShows(Grab(), PictureOf(0, {0, -10, -10}));
+  Key("Up");  // along packed X, the depth of the first view: nothing visible moves
+  ExpectShows(Grab(), PictureOf(0, {0, -10, -10}));
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
+TEST_F(Window, PlusZoomsAboutTheScreenCentre) {
+  Start("picture.mdl");
+  Key("plus");
+  ExpectShows(Grab(), PictureOf(0, {0, 0, 0}, 1.11));
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
+TEST_F(Window, SevenTurnsAndFiveFreezes) {
+  Start("picture.mdl");
+  Key("7");
+  const Picture Turning = Grab();
+  Settle();
+  EXPECT_FALSE(Turning == Grab());
+  Key("5");
+  const Picture Frozen = Grab();
+  Settle();
+  EXPECT_TRUE(Frozen == Grab());
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
+TEST_F(Window, KeypadMovesWithNumLockOffAndTurnsWithItOn) {
+  Start("picture.mdl");
+  Key("KP_Left");  // NumLock off: the keypad's Left
+  ExpectShows(Grab(), PictureOf(0, {0, 10, 0}));
+  Key("KP_Up");  // NumLock off: Up, along the depth
+  ExpectShows(Grab(), PictureOf(0, {0, 10, 0}));
+  Key("KP_8");  // the server turns NumLock on around it: the digit 8 turns the picture
+  const Picture Turning = Grab();
+  Settle();
+  EXPECT_FALSE(Turning == Grab());
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
+TEST_F(Window, AMissingFrameIsRuntimeError100) {
+  Start("missing_frames.mdl");  // promises four frames and holds two
+  Key("space");
+  Key("space");
+  const ProcessResult R = Finish();
+  EXPECT_EQ(R.ExitCode, 100);
+  EXPECT_TRUE(std::regex_search(R.Output, std::regex("Press ENTER to continue\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}[.]\r\n$")))
+      << R.Output;
+}
+
+TEST_F(Window, CtrlBreakEndsWithCaretC) {
+  Start("picture.mdl");
+  Key("ctrl+Pause");
+  const ProcessResult R = Finish();
+  EXPECT_EQ(R.ExitCode, 255);
+  EXPECT_TRUE(R.Output.ends_with("Press ENTER to continue\r\n^C\r\n")) << R.Output;
 }
 
 }  // namespace

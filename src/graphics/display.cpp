@@ -123,7 +123,7 @@ void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, 
 // Draws the last page into the window surface and shows it. A surface that cannot be had right
 // now (the window is being resized) skips this picture; the next one tries again.
 void Draw() {
-  if (!Display.Window || Display.LastPage == nullptr) return;
+  if (Display.LastPage == nullptr) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(Display.Window.get());
   if (Surface == nullptr || SDL_LockSurface(Surface) != 0) return;
   if (Surface != Display.LaidOutFor || Surface->w != Display.SurfaceWidth ||
@@ -212,10 +212,13 @@ void CloseDisplay() {
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
   Display.LastPage = Page.data();
   Display.LastColours = Colours;
+  if (!Display.Window) return;  // nothing to show, nothing to pace
   if (Timing == PresentTiming::Paced) WaitForRefresh();
   Draw();
 }
 
-void RefreshDisplay() { Draw(); }
+void RefreshDisplay() {
+  if (Display.Window) Draw();
+}
 
 long PresentationCount() { return Display.Presentations; }
