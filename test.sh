@@ -13,6 +13,6 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWIREPOSE_SANITIZE=ON -DWIREPOSE_BENCH=OFF
-cmake --build build-sanitize -j"$jobs" --target unit_tests
+cmake --build build-sanitize -j"$jobs" --target unit_tests model_fuzz
 ASAN_OPTIONS=abort_on_error=0:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit

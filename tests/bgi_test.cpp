@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -155,5 +159,27 @@ TEST(GraphicsStart, NoDisplayLeavesTheDriverAtNine) {
   EXPECT_EQ(GraphResult(), GraphOk);  // reading reset it
   if (!Saved.empty()) setenv("DISPLAY", Saved.c_str(), 1);
 }
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator cannot live under an address-space limit
+// Run in a child whose address space has no room left for the two pages.
+int InitGraphWithoutMemory() {
+  long Pages = 0;
+  FILE* Statm = std::fopen("/proc/self/statm", "r");
+  if (Statm == nullptr || std::fscanf(Statm, "%ld", &Pages) != 1) return 10;
+  std::fclose(Statm);
+  const rlim_t Limit = static_cast<rlim_t>(Pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
+  const rlimit Space = {Limit, Limit};
+  if (setrlimit(RLIMIT_AS, &Space) != 0) return 11;
+  int16_t Driver = VGA;
+  int16_t Mode = VGAMed;
+  InitGraph(Driver, Mode, "");
+  const int Result = GraphResult();
+  return Driver == GraphNoLoadMem && Result == GraphNoLoadMem ? 0 : 12;
+}
+
+TEST(GraphicsStartDeathTest, NoMemoryForThePages) {
+  EXPECT_EXIT(std::_Exit(InitGraphWithoutMemory()), testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

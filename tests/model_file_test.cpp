@@ -109,8 +109,10 @@ TEST(LoadFrameDeathTest, BeyondTheFileIsRuntimeError100) {
   auto M = std::make_unique<Model>();
   ASSERT_EQ(LoadModel(*M, FixturePath("missing_frames.mdl")), LoadOutcome::Loaded);
   LoadFrame(*M, 1);
-  EXPECT_EXIT(LoadFrame(*M, 2), testing::ExitedWithCode(100), "");
-  EXPECT_EXIT(LoadFrame(*M, -100), testing::ExitedWithCode(100), "");  // a negative position
+  // The line goes to standard output; the child sends that to the error stream for the check.
+  const char* const Line = "^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}[.]\r\n$";
+  EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, 2)), testing::ExitedWithCode(100), Line);
+  EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, -100)), testing::ExitedWithCode(100), Line);  // negative position
 }
 
 TEST(LoadFrameDeathTest, FailedReadStopsWithTheSystemError) {

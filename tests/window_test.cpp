@@ -22,7 +22,6 @@ namespace {
 
 constexpr int Width = 640;
 constexpr int Height = 350;
-constexpr int Scale = 2;  // the X server's screen is large enough for the doubled window
 constexpr int Grey = (49 << 2) | (49 >> 4);
 
 struct Point {
@@ -137,8 +136,14 @@ class Window : public testing::Test {
   static inline Child Server;
   static inline std::string Display;
 
-  static void SetUpTestSuite() {
-    Server = StartProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+  static inline int Scale = 2;  // screen pixels per page pixel
+
+  static void SetUpTestSuite() { StartServer("1600x1000x24", 2); }
+
+  // An X server with a screen of the given size, on which a window has Pixels per page pixel.
+  static void StartServer(const char* Screen, int Pixels) {
+    Scale = Pixels;
+    Server = StartProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten", "tcp"});
     std::string Number;
     char C = 0;
     while (read(Server.OutputFd, &C, 1) == 1 && C != '\n') Number += C;
@@ -212,11 +217,26 @@ class Window : public testing::Test {
 
 TEST_F(Window, ShowsTheFirstFrameAndEndsOnEscape) {
   Start("picture.mdl");
+  EXPECT_EQ(Tool({"/usr/bin/xdotool", "getwindowname", WindowId}).Output,
+            "Wirepose - " + FixturePath("picture.mdl") + "\n");
   ExpectShows(Grab(), PictureOf(0));
   Key("Escape");
   const ProcessResult R = Finish();
   EXPECT_EQ(R.ExitCode, 0);
   EXPECT_NE(R.Output.find("Press ENTER to continue\r\n"), std::string::npos);
+}
+
+// A desktop that cannot hold 1280 x 700 gets the window at one screen pixel per page pixel.
+class SmallDesktop : public Window {
+ protected:
+  static void SetUpTestSuite() { StartServer("1024x768x24", 1); }
+};
+
+TEST_F(SmallDesktop, ShowsTheFirstFrameAtSinglePixels) {
+  Start("picture.mdl");
+  ExpectShows(Grab(), PictureOf(0));
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
 }
 
 TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
