@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "window_close.h"
 
 namespace {
 
@@ -211,6 +212,9 @@ class Window : public testing::Test {
 
   ProcessResult Finish() { return FinishProcess(Viewer, 20); }
 
+  // What a window manager sends when the user closes the window.
+  void Close() { ASSERT_TRUE(SendWindowClose(Display, std::stoul(WindowId))); }
+
   Child Viewer;
   std::string WindowId;
 };
@@ -224,6 +228,12 @@ TEST_F(Window, ShowsTheFirstFrameAndEndsOnEscape) {
   const ProcessResult R = Finish();
   EXPECT_EQ(R.ExitCode, 0);
   EXPECT_NE(R.Output.find("Press ENTER to continue\r\n"), std::string::npos);
+}
+
+TEST_F(Window, ClosingTheWindowEndsLikeEscape) {
+  Start("picture.mdl");
+  Close();
+  EXPECT_EQ(Finish().ExitCode, 0);
 }
 
 // A desktop that cannot hold 1280 x 700 gets the window at one screen pixel per page pixel.

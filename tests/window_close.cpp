@@ -1,0 +1,18 @@
+#include "window_close.h"
+
+#include <X11/Xlib.h>
+
+bool SendWindowClose(const std::string& DisplayName, unsigned long Window) {
+  Display* X = XOpenDisplay(DisplayName.c_str());
+  if (X == nullptr) return false;
+  XEvent Event = {};
+  Event.xclient.type = ClientMessage;
+  Event.xclient.window = Window;
+  Event.xclient.message_type = XInternAtom(X, "WM_PROTOCOLS", False);
+  Event.xclient.format = 32;
+  Event.xclient.data.l[0] = static_cast<long>(XInternAtom(X, "WM_DELETE_WINDOW", False));
+  Event.xclient.data.l[1] = CurrentTime;
+  const bool Sent = XSendEvent(X, Window, False, NoEventMask, &Event) != 0;
+  XCloseDisplay(X);
+  return Sent;
+}
