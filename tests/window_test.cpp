@@ -236,6 +236,27 @@ TEST_F(Window, ClosingTheWindowEndsLikeEscape) {
   EXPECT_EQ(Finish().ExitCode, 0);
 }
 
+// Processor seconds the process has used so far.
+double CpuSeconds(int Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Field;
+  for (int I = 0; I < 13; ++I) Stat >> Field;  // up to the user time, past a name without blanks
+  long User = 0, System = 0;
+  Stat >> User >> System;
+  return static_cast<double>(User + System) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(Window, TurningIsPacedToTheRefresh) {
+  Start("sample.mdl");
+  Key("7");
+  const double Before = CpuSeconds(Viewer.Pid);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double Used = CpuSeconds(Viewer.Pid) - Before;
+  EXPECT_LT(Used, 1.0) << "an unpaced loop keeps a whole core busy";
+  Key("Escape");
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
 // A desktop that cannot hold 1280 x 700 gets the window at one screen pixel per page pixel.
 class SmallDesktop : public Window {
  protected:
