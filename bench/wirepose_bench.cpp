@@ -41,7 +41,8 @@ void BM_DrawFrame(benchmark::State& State, const char* File) {
   auto S = LoadScene(File);
   SetFillStyle(SolidFill, 0);
   for (auto _ : State) {
-    DrawFrame(S->V, S->M.FrameVertices, S->M.Triangles, S->M.Header.NumVertices, S->M.Header.NumTriangles);
+    DrawFrame(S->V, S->M.FrameVertices, S->M.Triangles, S->M.Header.NumVertices,
+              S->M.Header.NumTriangles);
     benchmark::ClobberMemory();
   }
 }
@@ -55,7 +56,8 @@ void BM_PresentPage(benchmark::State& State) {
     return;
   }
   auto S = LoadScene("sphere.mdl");
-  DrawFrame(S->V, S->M.FrameVertices, S->M.Triangles, S->M.Header.NumVertices, S->M.Header.NumTriangles);
+  DrawFrame(S->V, S->M.FrameVertices, S->M.Triangles, S->M.Header.NumVertices,
+            S->M.Header.NumTriangles);
   for (auto _ : State) PresentPage(PagePixels(0), CurrentPalette(), PresentTiming::Now);
   CloseDisplay();
 }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 int main(int ArgCount, char** Args) {
   for (int I = 1; I < ArgCount; ++I) {
     std::ifstream In(Args[I], std::ios::binary);
-    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
+                                     std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(Bytes.data(), Bytes.size());
   }
   std::printf("%d inputs\n", ArgCount - 1);

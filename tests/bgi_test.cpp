@@ -2,7 +2,6 @@
 #include "graphics/bgi.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,7 +32,8 @@ std::set<Pixel> ReferenceLine(int X1, int Y1, int X2, int Y2) {
     const long T = L == 0 ? 0 : (2 * I * A + L) / (2 * L);
     const long X = XMajor ? X1 + SX * I : X1 + SX * T;
     const long Y = XMajor ? Y1 + SY * T : Y1 + SY * I;
-    if (X >= 0 && X < ScreenWidth && Y >= 0 && Y < ScreenHeight) Result.insert({static_cast<int>(X), static_cast<int>(Y)});
+    if (X >= 0 && X < ScreenWidth && Y >= 0 && Y < ScreenHeight)
+      Result.insert({static_cast<int>(X), static_cast<int>(Y)});
   }
   return Result;
 }
@@ -89,13 +89,22 @@ TEST_F(Graphics, LinesMatchTheirDefinitionOnScreen) {
   struct Case {
     int16_t X1, Y1, X2, Y2;
   };
-  const Case Cases[] = {
-      {100, 100, 200, 100}, {200, 100, 100, 200}, {100, 200, 100, 100},  // the triangle's edges
-      {5, 5, 5, 5},         {0, 0, 639, 349},     {639, 0, 0, 349},      // a point, diagonals
-      {-50, -20, 700, 400}, {320, -30000, 321, 30000},                   // clipped both ends
-      {-32768, 175, 32767, 176}, {-32768, -32768, 32767, 32767},         // 16-bit extremes
-      {-1000, -5, 2000, 3},  {700, 10, 800, 20},   {10, 351, 600, 400},  // misses the screen
-      {639, 349, 640, 350},  {-1, -1, 0, 0},       {3, 400, 7, -400}};
+  const Case Cases[] = {{100, 100, 200, 100},
+                        {200, 100, 100, 200},
+                        {100, 200, 100, 100},  // the triangle's edges
+                        {5, 5, 5, 5},
+                        {0, 0, 639, 349},
+                        {639, 0, 0, 349},  // a point, diagonals
+                        {-50, -20, 700, 400},
+                        {320, -30000, 321, 30000},  // clipped both ends
+                        {-32768, 175, 32767, 176},
+                        {-32768, -32768, 32767, 32767},  // 16-bit extremes
+                        {-1000, -5, 2000, 3},
+                        {700, 10, 800, 20},
+                        {10, 351, 600, 400},  // misses the screen
+                        {639, 349, 640, 350},
+                        {-1, -1, 0, 0},
+                        {3, 400, 7, -400}};
   for (const Case& C : Cases) {
     Clear();
     SetColor(5);
@@ -108,7 +117,8 @@ TEST_F(Graphics, LinesMatchTheirDefinitionOnScreen) {
 TEST_F(Graphics, FarOffLinesCostOnlyTheirVisiblePart) {
   SetColor(1);
   const auto Start = std::chrono::steady_clock::now();
-  for (int I = 0; I < 20000; ++I) Line(-32768, -32768 + I % 7, 32767, 32767);  // 350 visible pixels each
+  for (int I = 0; I < 20000; ++I)
+    Line(-32768, -32768 + I % 7, 32767, 32767);  // 350 visible pixels each
   const auto Elapsed = std::chrono::steady_clock::now() - Start;
   EXPECT_LT(Elapsed, std::chrono::seconds(2));  // stepping all 65536 pixels would take far longer
 }
@@ -167,7 +177,8 @@ int InitGraphWithoutMemory() {
   FILE* Statm = std::fopen("/proc/self/statm", "r");
   if (Statm == nullptr || std::fscanf(Statm, "%ld", &Pages) != 1) return 10;
   std::fclose(Statm);
-  const rlim_t Limit = static_cast<rlim_t>(Pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
+  const rlim_t Limit =
+      static_cast<rlim_t>(Pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
   const rlimit Space = {Limit, Limit};
   if (setrlimit(RLIMIT_AS, &Space) != 0) return 11;
   int16_t Driver = VGA;

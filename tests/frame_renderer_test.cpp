@@ -38,7 +38,9 @@ int CountColour(int Page, uint8_t Colour) {
   return Count;
 }
 
-uint8_t At(int Page, int X, int Y) { return PagePixels(Page)[static_cast<size_t>(Y * ScreenWidth + X)]; }
+uint8_t At(int Page, int X, int Y) {
+  return PagePixels(Page)[static_cast<size_t>(Y * ScreenWidth + X)];
+}
 
 class Renderer : public testing::Test {
  protected:

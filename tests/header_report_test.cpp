@@ -28,10 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
     Values, RealFormat,
     testing::Values(
         RealCase{B(1.0f), "1.00000"}, RealCase{B(0.1f), "0.10000"}, RealCase{B(-1.0f), "-1.00000"},
-        RealCase{B(10.0f), "10.00000"}, RealCase{B(0.0f), "0.00000"}, RealCase{B(-0.0f), "-0.00000"},
-        RealCase{B(-0.000001f), "-0.00000"}, RealCase{B(0.0000051f), "0.00001"},
-        RealCase{B(0.015625f), "0.01563"}, RealCase{B(-0.015625f), "-0.01563"},
-        RealCase{B(9.99999523162841796875f), "10.00000"},
+        RealCase{B(10.0f), "10.00000"}, RealCase{B(0.0f), "0.00000"},
+        RealCase{B(-0.0f), "-0.00000"}, RealCase{B(-0.000001f), "-0.00000"},
+        RealCase{B(0.0000051f), "0.00001"}, RealCase{B(0.015625f), "0.01563"},
+        RealCase{B(-0.015625f), "-0.01563"}, RealCase{B(9.99999523162841796875f), "10.00000"},
         RealCase{B(123456.7890625f), "123456.78906"},
         RealCase{B(0x1p60f), "1152921504606846980.00000"},
         RealCase{B(3.3999999521443642e38f), " 3.39999995214436425E+0038"},
@@ -58,9 +58,10 @@ TEST(HeaderReport, AllZeroHeader) {
                             "Z Origin: ", "Radius: ", "X Offset: ", "Y Offset: ", "Z Offset: "}) {
     Expected += Label + Zero;
   }
-  Expected += "\r\nNumber of textures: 0\r\nTexture width: 0\r\nTexture height: 0\r\n"
-              "Number of vertices: 0\r\nNumber of triangles: 0\r\nNumber of frames: 0\r\n0\r\n"
-              "Press ENTER to continue\r\n";
+  Expected +=
+      "\r\nNumber of textures: 0\r\nTexture width: 0\r\nTexture height: 0\r\n"
+      "Number of vertices: 0\r\nNumber of triangles: 0\r\nNumber of frames: 0\r\n0\r\n"
+      "Press ENTER to continue\r\n";
   EXPECT_EQ(HeaderReportText(ModelHeader{}), Expected);
 }
 
@@ -85,7 +86,8 @@ TEST(FatalStop, LineForm) {
 TEST(UsageScreen, HasEighteenLines) {
   const std::string Text = UsageText();
   size_t Lines = 0;
-  for (size_t At = Text.find("\r\n"); At != std::string::npos; At = Text.find("\r\n", At + 2)) ++Lines;
+  for (size_t At = Text.find("\r\n"); At != std::string::npos; At = Text.find("\r\n", At + 2))
+    ++Lines;
   EXPECT_EQ(Lines, 18u);
 }
 

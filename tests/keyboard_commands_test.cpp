@@ -29,7 +29,8 @@ TEST(Commands, SpinsStepInExtendedPrecision) {
   EXPECT_EQ(F.V.SpinY, static_cast<float>(static_cast<float>(SpinStep) + SpinStep));
   EXPECT_EQ(F.V.SpinZ, static_cast<float>(-SpinStep));
   F.Keys({'8'});
-  EXPECT_EQ(F.V.SpinY, static_cast<float>(static_cast<float>(static_cast<float>(SpinStep) + SpinStep) - SpinStep));
+  EXPECT_EQ(F.V.SpinY, static_cast<float>(
+                           static_cast<float>(static_cast<float>(SpinStep) + SpinStep) - SpinStep));
   for (const uint8_t Freeze : {'5', '\r'}) {
     F.Keys({'7', '2', '6', Freeze});
     for (const float Spin : {F.V.SpinX, F.V.SpinY, F.V.SpinZ}) EXPECT_EQ(Bits(Spin), 0u);

@@ -22,30 +22,29 @@ TEST_P(LoadTable, GivesTheOutcome) {
   EXPECT_EQ(LoadModel(*M, FixturePath(GetParam().File)), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadTable,
-    testing::Values(LoadCase{"triangle.mdl", LoadOutcome::Loaded},
-                    LoadCase{"empty.mdl", LoadOutcome::Invalid},
-                    LoadCase{"short_header.mdl", LoadOutcome::Invalid},
-                    LoadCase{"header_only.mdl", LoadOutcome::Loaded},
-                    LoadCase{"cut_texture_vertices.mdl", LoadOutcome::Invalid},
-                    LoadCase{"cut_triangles.mdl", LoadOutcome::Invalid},
-                    LoadCase{"cut_frame0.mdl", LoadOutcome::Invalid},
-                    LoadCase{"extra_frames.mdl", LoadOutcome::Loaded},
-                    LoadCase{"textured.mdl", LoadOutcome::Loaded},
-                    LoadCase{"missing_frames.mdl", LoadOutcome::Loaded},
-                    LoadCase{"full_tables.mdl", LoadOutcome::Loaded},
-                    LoadCase{"too_many.mdl", LoadOutcome::Invalid},
-                    LoadCase{"too_many_triangles.mdl", LoadOutcome::Invalid},
-                    LoadCase{"no_such_file.mdl", LoadOutcome::OpenFailed},
-                    LoadCase{".", LoadOutcome::OpenFailed}),
-    [](const auto& Info) {
-      std::string Name = Info.param.File;
-      for (char& C : Name) {
-        if (!isalnum(static_cast<unsigned char>(C))) C = '_';
-      }
-      return "n" + Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, LoadTable,
+                         testing::Values(LoadCase{"triangle.mdl", LoadOutcome::Loaded},
+                                         LoadCase{"empty.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"short_header.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"header_only.mdl", LoadOutcome::Loaded},
+                                         LoadCase{"cut_texture_vertices.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"cut_triangles.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"cut_frame0.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"extra_frames.mdl", LoadOutcome::Loaded},
+                                         LoadCase{"textured.mdl", LoadOutcome::Loaded},
+                                         LoadCase{"missing_frames.mdl", LoadOutcome::Loaded},
+                                         LoadCase{"full_tables.mdl", LoadOutcome::Loaded},
+                                         LoadCase{"too_many.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"too_many_triangles.mdl", LoadOutcome::Invalid},
+                                         LoadCase{"no_such_file.mdl", LoadOutcome::OpenFailed},
+                                         LoadCase{".", LoadOutcome::OpenFailed}),
+                         [](const auto& Info) {
+                           std::string Name = Info.param.File;
+                           for (char& C : Name) {
+                             if (!isalnum(static_cast<unsigned char>(C))) C = '_';
+                           }
+                           return "n" + Name;
+                         });
 
 TEST(LoadModel, ReadsEveryBlockAtItsPosition) {
   auto M = std::make_unique<Model>();
@@ -112,7 +111,8 @@ TEST(LoadFrameDeathTest, BeyondTheFileIsRuntimeError100) {
   // The line goes to standard output; the child sends that to the error stream for the check.
   const char* const Line = "^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}[.]\r\n$";
   EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, 2)), testing::ExitedWithCode(100), Line);
-  EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, -100)), testing::ExitedWithCode(100), Line);  // negative position
+  EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, -100)), testing::ExitedWithCode(100),
+              Line);  // negative position
 }
 
 TEST(LoadFrameDeathTest, FailedReadStopsWithTheSystemError) {

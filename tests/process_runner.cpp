@@ -51,7 +51,8 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   std::vector<char*> ArgPointers = Pointers(Args);
   std::vector<char*> EnvPointers = Pointers(Env);
   Child C;
-  if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, nullptr, ArgPointers.data(), EnvPointers.data()) != 0) {
+  if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, nullptr, ArgPointers.data(),
+                  EnvPointers.data()) != 0) {
     C.Pid = -1;
   }
   posix_spawn_file_actions_destroy(&Actions);
@@ -70,7 +71,8 @@ ProcessResult FinishProcess(Child& C, double TimeoutSeconds) {
   ProcessResult Result;
   if (C.InputFd >= 0) close(C.InputFd);
   C.InputFd = -1;
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+  const auto Deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
   for (;;) {
     pollfd P = {C.OutputFd, POLLIN, 0};
     const int Ready = poll(&P, 1, 50);

@@ -10,13 +10,14 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  std::string Input;                  // written to standard input, which is then closed
-  std::vector<std::string> Unset;     // environment variables removed
-  std::vector<std::string> Set;       // "NAME=value" entries added
+  std::string Input;               // written to standard input, which is then closed
+  std::vector<std::string> Unset;  // environment variables removed
+  std::vector<std::string> Set;    // "NAME=value" entries added
 };
 
 // Runs the program to its end.
-ProcessResult RunProcess(const std::vector<std::string>& Command, const ProcessOptions& Options = {});
+ProcessResult RunProcess(const std::vector<std::string>& Command,
+                         const ProcessOptions& Options = {});
 
 // A child that keeps running while the test talks to it.
 struct Child {
@@ -25,7 +26,8 @@ struct Child {
   int OutputFd = -1;
 };
 
-[[nodiscard]] Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions& Options = {});
+[[nodiscard]] Child StartProcess(const std::vector<std::string>& Command,
+                                 const ProcessOptions& Options = {});
 
 // Everything the child writes until it ends, and its exit code; gives up (killing it) after
 // TimeoutSeconds.

@@ -49,14 +49,14 @@ TEST(Process, FileMessagesAndExitCodes) {
     int Code;
   };
   const std::string Long(100, 'x');
-  for (const Case& C : {Case{FixturePath("nothing-here.mdl"), "MDL file not found\r\n", 2},
-                        Case{FIXTURE_DIR, "MDL file not found\r\n", 2},
-                        Case{"/dev/null", "MDL file not found\r\n", 2},
-                        Case{Long, "MDL file not found\r\n", 2},
-                        Case{"-h", "MDL file not found\r\n", 2},
-                        Case{FixturePath("empty.mdl"), "MDL file is invalid\r\n", 3},
-                        Case{FixturePath("cut_triangles.mdl"), "MDL file is invalid\r\n", 3},
-                        Case{FixturePath("too_many.mdl"), "MDL file is invalid\r\n", 3}}) {
+  for (const Case& C :
+       {Case{FixturePath("nothing-here.mdl"), "MDL file not found\r\n", 2},
+        Case{FIXTURE_DIR, "MDL file not found\r\n", 2},
+        Case{"/dev/null", "MDL file not found\r\n", 2}, Case{Long, "MDL file not found\r\n", 2},
+        Case{"-h", "MDL file not found\r\n", 2},
+        Case{FixturePath("empty.mdl"), "MDL file is invalid\r\n", 3},
+        Case{FixturePath("cut_triangles.mdl"), "MDL file is invalid\r\n", 3},
+        Case{FixturePath("too_many.mdl"), "MDL file is invalid\r\n", 3}}) {
     const ProcessResult R = RunProcess({ViewerPath(), C.Name});
     EXPECT_EQ(R.ExitCode, C.Code) << C.Name;
     EXPECT_EQ(R.Output, std::string(C.Message) + HelpLine) << C.Name;
@@ -67,8 +67,9 @@ TEST(Process, TheFirstArgumentIsCutTo79Bytes) {
   // A name of 79 bytes that exists, given with more bytes after it: the cut name opens.
   const std::string Name = "/tmp/" + std::string(74, 'n');
   ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Name).c_str()), 0);
-  const ProcessResult R = RunProcess({ViewerPath(), "", Name + "-more", "ignored"},
-                                     {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
+  const ProcessResult R =
+      RunProcess({ViewerPath(), "", Name + "-more", "ignored"},
+                 {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(R.Output.substr(0, 4), "ID: ");
   std::remove(Name.c_str());
 }
@@ -80,8 +81,8 @@ TEST(Process, ReportThenNoDisplay) {
     const ProcessResult R =
         RunProcess({ViewerPath(), FixturePath("odd_header.mdl")},
                    {.Input = Input, .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
-    EXPECT_EQ(R.Output, HeaderReportText(M.Header) +
-                            "Graphics mode not supportedGraphics error (9)\r\n");
+    EXPECT_EQ(R.Output,
+              HeaderReportText(M.Header) + "Graphics mode not supportedGraphics error (9)\r\n");
     EXPECT_EQ(R.ExitCode, 2);
   }
 }

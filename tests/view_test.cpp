@@ -76,12 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RotatePairTable,
     testing::Values(PairCase{3, 4, 0, 3, 4}, PairCase{-3, 4, 0, -3, 4},
                     PairCase{1, 0, HalfPi, -4.371139e-8f, 1.0f},
-                    PairCase{0.0004f, 1.0f, 0, 0, 1.0000001192092896f},      // snap
+                    PairCase{0.0004f, 1.0f, 0, 0, 1.0000001192092896f},  // snap
                     PairCase{0.0004f, -1.0f, 0, 0, -1.0000001192092896f},
-                    PairCase{1.0f, 0.0004f, 0, 1.0f, 0.0004f},               // B never snaps
+                    PairCase{1.0f, 0.0004f, 0, 1.0f, 0.0004f},  // B never snaps
                     PairCase{0.0005000000237487257f, 1.0f, 0, 0.0005000000237487257f, 1.0f},
                     PairCase{0.0004999999655410647f, 1.0f, 0, 0, 1.0000001192092896f},
-                    PairCase{0, 0, 1.0f, 0, 0}, PairCase{0.0003f, -0.0002f, 2.0f, 0.0003f, -0.0002f}));
+                    PairCase{0, 0, 1.0f, 0, 0},
+                    PairCase{0.0003f, -0.0002f, 2.0f, 0.0003f, -0.0002f}));
 
 TEST(RotatePair, ExactResultBits) {
   float A = 1;
@@ -99,7 +100,8 @@ TEST(RotatePair, ShortPairsStallOnTheAxis) {
     float B;
     float StallA, StallB;
   };
-  for (const Case& C : {Case{0.05f, -0.00043632678f, 0.049998097f}, Case{-0.05f, 0.00043632678f, -0.049998097f}}) {
+  for (const Case& C :
+       {Case{0.05f, -0.00043632678f, 0.049998097f}, Case{-0.05f, 0.00043632678f, -0.049998097f}}) {
     float A = 0;
     float B = C.B;
     for (int Call = 0; Call < 5; ++Call) {
@@ -143,7 +145,7 @@ TEST(SpinVector, ZTurnComesFirst) {
 struct ProjectCase {
   FrameVertex Vertex;
   ViewCenter3 Center;
-  float Sy, Sz;    // basis entries [1][1] and [2][2]
+  float Sy, Sz;  // basis entries [1][1] and [2][2]
   Row3 Shift;
   int16_t X, Y;
 };
@@ -167,18 +169,23 @@ TEST_P(ProjectTable, GivesThePoint) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectTable,
     testing::Values(
-        ProjectCase{{9, 8, 7, 0}, {9, 8, 7}, 2, 2, {0, 0, 0}, 320, 175},          // on the centre
-        ProjectCase{{0, 10, 20, 0}, {0, 0, 0}, 2, 3, {0, 0, 0}, 340, 115},        // 320 + s dy, 175 - s dz
-        ProjectCase{{0, 255, 0, 0}, {0, 0, 0}, 1, 1, {0, 0, 0}, 575, 175},        // bytes are unsigned
-        ProjectCase{{0, 1, 1, 0}, {0, 0, 0}, 0.5f, 0.5f, {0, 0, 0}, 320, 174},    // 320.5 -> 320, 174.5 -> 174
-        ProjectCase{{0, 3, 0, 0}, {0, 0, 0}, 0.5f, 1, {0, 0, 0}, 322, 175},       // 321.5 -> 322
-        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-320.5f, 0, 0}, 0, -146},     // -0.5 -> 0
-        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {69680, 0, 0}, 4464, 4319},    // 70000 keeps its low bits
+        ProjectCase{{9, 8, 7, 0}, {9, 8, 7}, 2, 2, {0, 0, 0}, 320, 175},  // on the centre
+        ProjectCase{
+            {0, 10, 20, 0}, {0, 0, 0}, 2, 3, {0, 0, 0}, 340, 115},  // 320 + s dy, 175 - s dz
+        ProjectCase{{0, 255, 0, 0}, {0, 0, 0}, 1, 1, {0, 0, 0}, 575, 175},  // bytes are unsigned
+        ProjectCase{{0, 1, 1, 0}, {0, 0, 0}, 0.5f, 0.5f, {0, 0, 0}, 320, 174},  // 320.5 -> 320,
+                                                                                // 174.5 -> 174
+        ProjectCase{{0, 3, 0, 0}, {0, 0, 0}, 0.5f, 1, {0, 0, 0}, 322, 175},     // 321.5 -> 322
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-320.5f, 0, 0}, 0, -146},   // -0.5 -> 0
+        ProjectCase{
+            {0, 0, 0, 0}, {0, 0, 0}, 1, 1, {69680, 0, 0}, 4464, 4319},  // 70000 keeps its low bits
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-40320, 0, 0}, 25536, -40145 + 65536},
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {32448, 0, 0}, -32768, -32913 + 65536},
-        ProjectCase{{0, 0, 0, 0}, {0, -32768, 0}, 1, 1, {0, 0, 0}, static_cast<int16_t>(320 - 32768), 175},
-        ProjectCase{{0, 0, 0, 0}, {0, 0, -32768}, 1, 1, {0, 0, 0}, 320, static_cast<int16_t>(175 - 32768)},
-        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {1e30f, 0, 0}, 0, 0},           // far beyond 32 bits
+        ProjectCase{
+            {0, 0, 0, 0}, {0, -32768, 0}, 1, 1, {0, 0, 0}, static_cast<int16_t>(320 - 32768), 175},
+        ProjectCase{
+            {0, 0, 0, 0}, {0, 0, -32768}, 1, 1, {0, 0, 0}, 320, static_cast<int16_t>(175 - 32768)},
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {1e30f, 0, 0}, 0, 0},  // far beyond 32 bits
         ProjectCase{{0, 1, 0, 0}, {0, 0, 0}, NaN, 1, {0, 0, 0}, -32768, 175},
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {Inf, 0, 0}, -32768, -32768}));
 

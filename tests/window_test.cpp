@@ -53,10 +53,12 @@ int32_t I32(const std::vector<uint8_t>& B, size_t At) {
 // Frame Frame's picture, with the centre moved by Shift (packed units) and the scale by Zoom.
 Expected PictureOf(int Frame, std::array<int, 3> Shift = {0, 0, 0}, double Zoom = 1.0) {
   std::ifstream In(FixturePath("picture.mdl"), std::ios::binary);
-  const std::vector<uint8_t> B((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> B((std::istreambuf_iterator<char>(In)),
+                               std::istreambuf_iterator<char>());
   const double Sy = F32(B, 12) * Zoom;
   const double Sz = F32(B, 16) * Zoom;
-  const double ShiftSum = (F32(B, 8) * F32(B, 36) + F32(B, 12) * F32(B, 40) + F32(B, 16) * F32(B, 44)) * Zoom;
+  const double ShiftSum =
+      (F32(B, 8) * F32(B, 36) + F32(B, 12) * F32(B, 40) + F32(B, 16) * F32(B, 44)) * Zoom;
   const double Cy = -F32(B, 24) + Shift[1];
   const double Cz = -F32(B, 28) + Shift[2];
   const int32_t Vertices = I32(B, 60);
@@ -71,8 +73,10 @@ Expected PictureOf(int Frame, std::array<int, 3> Shift = {0, 0, 0}, double Zoom 
   }
   for (int32_t T = 0; T < Triangles; ++T) {
     for (int K = 0; K < 3; ++K) {
-      E.Edges.push_back({I32(B, TrianglesAt + 16 * static_cast<size_t>(T) + 4 + 4 * static_cast<size_t>(K)),
-                         I32(B, TrianglesAt + 16 * static_cast<size_t>(T) + 4 + 4 * static_cast<size_t>((K + 1) % 3))});
+      E.Edges.push_back(
+          {I32(B, TrianglesAt + 16 * static_cast<size_t>(T) + 4 + 4 * static_cast<size_t>(K)),
+           I32(B, TrianglesAt + 16 * static_cast<size_t>(T) + 4 +
+                      4 * static_cast<size_t>((K + 1) % 3))});
     }
   }
   return E;
@@ -90,7 +94,8 @@ double DistanceToSegment(Point P, Point A, Point B) {
   const double DX = B.X - A.X;
   const double DY = B.Y - A.Y;
   const double Length2 = DX * DX + DY * DY;
-  const double T = Length2 == 0 ? 0 : std::clamp(((P.X - A.X) * DX + (P.Y - A.Y) * DY) / Length2, 0.0, 1.0);
+  const double T =
+      Length2 == 0 ? 0 : std::clamp(((P.X - A.X) * DX + (P.Y - A.Y) * DY) / Length2, 0.0, 1.0);
   return std::hypot(P.X - (A.X + T * DX), P.Y - (A.Y + T * DY));
 }
 
@@ -105,7 +110,8 @@ void ExpectShows(const Picture& P, const Expected& E) {
       ++Lit;
       double Nearest = 1e9;
       for (const auto& [A, B] : E.Edges) {
-        Nearest = std::min(Nearest, DistanceToSegment({double(X), double(Y)}, E.Points[A], E.Points[B]));
+        Nearest =
+            std::min(Nearest, DistanceToSegment({double(X), double(Y)}, E.Points[A], E.Points[B]));
       }
       ASSERT_LE(Nearest, 1.0) << "stray pixel at " << X << "," << Y;
     }
@@ -144,7 +150,8 @@ class Window : public testing::Test {
   // An X server with a screen of the given size, on which a window has Pixels per page pixel.
   static void StartServer(const char* Screen, int Pixels) {
     Scale = Pixels;
-    Server = StartProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten", "tcp"});
+    Server = StartProcess(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten", "tcp"});
     std::string Number;
     char C = 0;
     while (read(Server.OutputFd, &C, 1) == 1 && C != '\n') Number += C;
@@ -160,11 +167,13 @@ class Window : public testing::Test {
   }
 
   void Start(const std::string& File) {
-    Viewer = StartProcess({ViewerPath(), FixturePath(File)},
-                          {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = {"DISPLAY=" + Display}});
+    Viewer = StartProcess(
+        {ViewerPath(), FixturePath(File)},
+        {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = {"DISPLAY=" + Display}});
     ASSERT_EQ(write(Viewer.InputFd, "\n", 1), 1);
     for (int Try = 0; Try < 100 && WindowId.empty(); ++Try) {
-      const ProcessResult Found = Tool({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(Viewer.Pid)});
+      const ProcessResult Found = Tool(
+          {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(Viewer.Pid)});
       WindowId = Found.Output.substr(0, Found.Output.find('\n'));
       if (WindowId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -343,7 +352,10 @@ TEST_F(Window, AMissingFrameIsRuntimeError100) {
   Key("space");
   const ProcessResult R = Finish();
   EXPECT_EQ(R.ExitCode, 100);
-  EXPECT_TRUE(std::regex_search(R.Output, std::regex("Press ENTER to continue\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}[.]\r\n$")))
+  EXPECT_TRUE(std::regex_search(
+      R.Output,
+      std::regex(
+          "Press ENTER to continue\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}[.]\r\n$")))
       << R.Output;
 }
 

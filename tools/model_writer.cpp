@@ -48,7 +48,8 @@ std::vector<uint8_t> ModelBytes(const ModelDescription& M) {
   const size_t Vertices = M.Frames.empty() ? 0 : M.Frames[0].size();
   for (int32_t T = 0; T < M.NumTextures; ++T) {
     PutI32(Out, 0);  // a single picture, not a group
-    for (int32_t P = 0; P < M.TextureWidth * M.TextureHeight; ++P) Out.push_back(static_cast<uint8_t>(P));
+    for (int32_t P = 0; P < M.TextureWidth * M.TextureHeight; ++P)
+      Out.push_back(static_cast<uint8_t>(P));
   }
   for (size_t V = 0; V < Vertices; ++V) {  // texture vertices: on-seam flag, s, t
     PutI32(Out, 0);
@@ -69,7 +70,8 @@ std::vector<uint8_t> ModelBytes(const ModelDescription& M) {
 
 bool WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
   std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  Out.write(reinterpret_cast<const char*>(Bytes.data()),
+            static_cast<std::streamsize>(Bytes.size()));
   return static_cast<bool>(Out);
 }
 
@@ -148,7 +150,9 @@ ModelDescription SpikyModel(int VertexCount, int TriangleCount) {
                      static_cast<uint8_t>(Next()), 0});
   }
   for (int T = 0; T < TriangleCount; ++T) {
-    const auto Pick = [&] { return static_cast<int32_t>(Next() % static_cast<uint32_t>(VertexCount)); };
+    const auto Pick = [&] {
+      return static_cast<int32_t>(Next() % static_cast<uint32_t>(VertexCount));
+    };
     M.Triangles.push_back({Pick(), Pick(), Pick()});
   }
   M.Frames.push_back(Frame);

@@ -21,7 +21,7 @@ struct ModelDescription {
   int32_t TextureWidth = 0;
   int32_t TextureHeight = 0;
   int32_t TailValue = 0;
-  int32_t NumTextures = 0;          // textures hold TextureWidth x TextureHeight + 4 bytes each
+  int32_t NumTextures = 0;  // textures hold TextureWidth x TextureHeight + 4 bytes each
   std::vector<std::array<int32_t, 3>> Triangles;
   std::vector<std::vector<PackedVertex>> Frames;  // every frame has the same vertex count
   // Header counts; by default the sizes of the lists above.

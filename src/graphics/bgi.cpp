@@ -16,10 +16,22 @@ namespace {
 constexpr int PageCount = 2;
 
 // The default palette of the 16-colour mode, on the 0..63 scale.
-constexpr Palette DefaultPalette = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+constexpr Palette DefaultPalette = {{{0, 0, 0},
+                                     {0, 0, 42},
+                                     {0, 42, 0},
+                                     {0, 42, 42},
+                                     {42, 0, 0},
+                                     {42, 0, 42},
+                                     {42, 21, 0},
+                                     {42, 42, 42},
+                                     {21, 21, 21},
+                                     {21, 21, 63},
+                                     {21, 63, 21},
+                                     {21, 63, 63},
+                                     {63, 21, 21},
+                                     {63, 21, 63},
+                                     {63, 63, 21},
+                                     {63, 63, 63}}};
 
 using PageBuffer = std::array<uint8_t, PageSize>;
 
@@ -176,7 +188,8 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     std::memset(&Page[static_cast<size_t>(Y * ScreenWidth + Left)], Colour,
                 static_cast<size_t>(Right - Left + 1));
   }
-  const bool Whole = Left == 0 && Top == 0 && Right == ScreenWidth - 1 && Bottom == ScreenHeight - 1;
+  const bool Whole =
+      Left == 0 && Top == 0 && Right == ScreenWidth - 1 && Bottom == ScreenHeight - 1;
   uint16_t& Holds = Graphics.Holds[Graphics.Active];
   Holds = Whole ? Bit(Colour) : static_cast<uint16_t>(Holds | Bit(Colour));
 }

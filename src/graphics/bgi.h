@@ -8,9 +8,9 @@
 
 #include "graphics/screen.h"
 
-constexpr int16_t VGA = 9;      // the driver of the two-page 640 x 350 mode
-constexpr int16_t VGAMed = 1;   // its mode
-constexpr int SolidFill = 1;    // fill pattern: the fill colour everywhere
+constexpr int16_t VGA = 9;     // the driver of the two-page 640 x 350 mode
+constexpr int16_t VGAMed = 1;  // its mode
+constexpr int SolidFill = 1;   // fill pattern: the fill colour everywhere
 constexpr int GraphOk = 0;
 constexpr int GraphNotDetected = -2;  // the display could not be opened
 constexpr int GraphNoLoadMem = -5;    // no memory for the pages

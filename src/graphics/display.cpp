@@ -17,8 +17,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int LargeScale = 2;            // screen pixels per page pixel on a large desktop
-constexpr int DefaultRefreshRate = 60;   // Hz, where the display does not tell its own
+constexpr int LargeScale = 2;           // screen pixels per page pixel on a large desktop
+constexpr int DefaultRefreshRate = 60;  // Hz, where the display does not tell its own
 constexpr uint32_t Opaque = 0xFF;
 
 struct WindowDeleter {
@@ -83,7 +83,8 @@ void LayOut(SDL_Surface* Surface) {
   P.y = (H - P.h) / 2;
   Display.SourceColumn.resize(static_cast<size_t>(P.w));
   for (int X = 0; X < P.w; ++X) {
-    Display.SourceColumn[static_cast<size_t>(X)] = static_cast<int>(static_cast<long>(X) * ScreenWidth / P.w);
+    Display.SourceColumn[static_cast<size_t>(X)] =
+        static_cast<int>(static_cast<long>(X) * ScreenWidth / P.w);
   }
   SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 0, 0, 0));
   Display.LaidOutFor = Surface;
@@ -103,7 +104,8 @@ void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colour
 }
 
 // Any pixel size and any picture width, through the column map.
-void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, int BytesPerPixel) {
+void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours,
+                     int BytesPerPixel) {
   for (const int Column : Display.SourceColumn) {
     std::memcpy(Target, &Colours[Source[Column]], static_cast<size_t>(BytesPerPixel));
     Target += BytesPerPixel;
@@ -141,12 +143,14 @@ void Draw() {
   const uint8_t* Previous = nullptr;
   int PreviousRow = -1;
   for (int Y = 0; Y < P.h; ++Y) {
-    uint8_t* Target = Pixels + static_cast<ptrdiff_t>(P.y + Y) * Surface->pitch + P.x * BytesPerPixel;
+    uint8_t* Target =
+        Pixels + static_cast<ptrdiff_t>(P.y + Y) * Surface->pitch + P.x * BytesPerPixel;
     const int Row = static_cast<int>(static_cast<long>(Y) * ScreenHeight / P.h);
     if (Row == PreviousRow) {
       std::memcpy(Target, Previous, static_cast<size_t>(P.w * BytesPerPixel));
     } else {
-      ExpandRow(Display.LastPage + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours, BytesPerPixel);
+      ExpandRow(Display.LastPage + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours,
+                BytesPerPixel);
     }
     Previous = Target;
     PreviousRow = Row;
@@ -191,9 +195,10 @@ bool OpenDisplay() {
     return false;
   }
   SDL_DisplayMode Mode = {};
-  const int Rate = SDL_GetWindowDisplayMode(Display.Window.get(), &Mode) == 0 && Mode.refresh_rate > 0
-                       ? Mode.refresh_rate
-                       : DefaultRefreshRate;
+  const int Rate =
+      SDL_GetWindowDisplayMode(Display.Window.get(), &Mode) == 0 && Mode.refresh_rate > 0
+          ? Mode.refresh_rate
+          : DefaultRefreshRate;
   Display.Period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / Rate;
   Display.Deadline = Clock::now();
   SetRedrawHandler(RefreshDisplay);

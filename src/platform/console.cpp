@@ -1,8 +1,9 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 #include "platform/fatal_stop.h"
 

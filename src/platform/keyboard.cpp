@@ -71,7 +71,8 @@ std::optional<uint8_t> KeypadCursorCode(SDL_Keycode Sym, bool Ctrl) {
   }
 }
 
-// F1 to F10 from 59 (Shift 84, Ctrl 94, Alt 104); F11 and F12 from 133 (Shift 135, Ctrl 137, Alt 139).
+// F1 to F10 from 59 (Shift 84, Ctrl 94, Alt 104); F11 and F12 from 133 (Shift 135, Ctrl 137,
+// Alt 139).
 std::optional<uint8_t> FunctionKeyCode(SDL_Keycode Sym, bool Shift, bool Ctrl, bool Alt) {
   if (Sym >= SDLK_F1 && Sym <= SDLK_F10) {
     const int Base = Alt ? 104 : Ctrl ? 94 : Shift ? 84 : 59;
@@ -116,15 +117,20 @@ std::optional<uint8_t> ControlCode(SDL_Keycode Sym) {
 
 bool IsModifier(SDL_Keycode Sym) {
   switch (Sym) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
-    case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_NUMLOCKCLEAR:
-    case SDLK_CAPSLOCK: case SDLK_SCROLLLOCK: return true;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_CAPSLOCK:
+    case SDLK_SCROLLLOCK: return true;
     default: return false;
   }
-}
-
-bool IsKeypadWithCursorRole(SDL_Keycode Sym) {
-  return (Sym >= SDLK_KP_1 && Sym <= SDLK_KP_0) || Sym == SDLK_KP_PERIOD;
 }
 
 void TakeKeyPress(const SDL_Keysym& K) {
@@ -137,7 +143,7 @@ void TakeKeyPress(const SDL_Keysym& K) {
   if (K.sym == SDLK_PAUSE && Ctrl) BreakOff();
 
   std::optional<uint8_t> Extended = CursorCode(K.sym, Ctrl);
-  if (!Extended && !NumLock && IsKeypadWithCursorRole(K.sym)) Extended = KeypadCursorCode(K.sym, Ctrl);
+  if (!Extended && !NumLock) Extended = KeypadCursorCode(K.sym, Ctrl);
   if (!Extended) Extended = FunctionKeyCode(K.sym, Shift, Ctrl, Alt);
   if (!Extended && Alt) Extended = AltCode(K.scancode);
   if (Extended) {

@@ -58,7 +58,8 @@ std::string Fixed(bool Negative, const Digits* Ds) {
     return Index >= 0 && Index < SignificantDigits ? Ds->D[Index] - '0' : 0;
   };
   std::string Kept;  // the digits from power Top down to -Decimals
-  for (int Power = Top; Power >= -Decimals; --Power) Kept += static_cast<char>('0' + DigitAt(Power));
+  for (int Power = Top; Power >= -Decimals; --Power)
+    Kept += static_cast<char>('0' + DigitAt(Power));
   if (DigitAt(-Decimals - 1) >= 5) {
     int I = static_cast<int>(Kept.size()) - 1;
     while (I >= 0 && Kept[I] == '9') Kept[I--] = '0';

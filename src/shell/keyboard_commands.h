@@ -7,8 +7,8 @@
 #include "shell/model_file.h"
 #include "view3d/view_state.h"
 
-constexpr long double SpinStep = 0x8EFA351294E9C8AEp-70L;  // pi/360 in extended precision
-constexpr int16_t StrafeStep = 10;                          // packed-vertex units
+constexpr long double SpinStep = 0x8EFA351294E9C8AEp-70L;           // pi/360 in extended precision
+constexpr int16_t StrafeStep = 10;                                  // packed-vertex units
 constexpr float ZoomInFactor = std::bit_cast<float>(0x3F8E147Bu);   // the single nearest 1.11
 constexpr float ZoomOutFactor = std::bit_cast<float>(0x3F666666u);  // the single nearest 0.9
 

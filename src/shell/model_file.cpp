@@ -32,7 +32,7 @@ uint32_t U(int32_t Value) { return static_cast<uint32_t>(Value); }
 // delivered bytes zero and the partly delivered one filled from its start.
 template <typename Record, typename Decode>
 bool ReadRecords(OpenFile& File, std::span<Record> Records, int32_t RecordSize, Decode DecodeOne) {
-  std::array<uint8_t, MaxEntries * MaxRecordSize> Bytes = {};
+  std::array<uint8_t, MaxEntries* MaxRecordSize> Bytes = {};
   const size_t Size = Records.size() * static_cast<size_t>(RecordSize);
   const ReadResult Got = ReadBytes(File, Bytes.data(), Size);
   for (size_t I = 0; I < Records.size(); ++I) Records[I] = DecodeOne(&Bytes[I * RecordSize]);
@@ -52,7 +52,9 @@ Triangle DecodeTriangle(const uint8_t* P) {
 FrameVertex DecodeFrameVertex(const uint8_t* P) { return {P[0], P[1], P[2], P[3]}; }
 
 // The number of records a block reads: none for a count below 1, at most a table's worth.
-size_t RecordsToRead(int32_t Count) { return static_cast<size_t>(std::clamp(Count, 0, MaxEntries)); }
+size_t RecordsToRead(int32_t Count) {
+  return static_cast<size_t>(std::clamp(Count, 0, MaxEntries));
+}
 
 int32_t FrameVerticesPos(const Model& M, int32_t K) {
   return Wrap(U(M.FramesPos) + FrameHeadSize + U(K) * U(M.FrameSize));
@@ -101,9 +103,9 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
   PendingIoError |= !ReadRecords(M.ModelFile, std::span(M.TextureVertices).first(Vertices),
                                  TextureVertexSize, DecodeTextureVertex);
   MoveTo(M.ModelFile, M.TrianglesPos);
-  PendingIoError |= !ReadRecords(M.ModelFile,
-                                 std::span(M.Triangles).first(RecordsToRead(H.NumTriangles)),
-                                 TriangleSize, DecodeTriangle);
+  PendingIoError |=
+      !ReadRecords(M.ModelFile, std::span(M.Triangles).first(RecordsToRead(H.NumTriangles)),
+                   TriangleSize, DecodeTriangle);
   MoveTo(M.ModelFile, FrameVerticesPos(M, 0));
   PendingIoError |= !ReadRecords(M.ModelFile, std::span(M.FrameVertices).first(Vertices),
                                  FrameVertexSize, DecodeFrameVertex);
@@ -117,7 +119,8 @@ void LoadFrame(Model& M, int32_t K) {
   std::array<uint8_t, MaxEntries * FrameVertexSize> Bytes;
   const ReadResult Got = ReadBytes(M.ModelFile, Bytes.data(), Vertices * FrameVertexSize);
   const size_t Complete = Got.Delivered / FrameVertexSize;
-  for (size_t I = 0; I < Complete; ++I) M.FrameVertices[I] = DecodeFrameVertex(&Bytes[I * FrameVertexSize]);
+  for (size_t I = 0; I < Complete; ++I)
+    M.FrameVertices[I] = DecodeFrameVertex(&Bytes[I * FrameVertexSize]);
   if (Got.Error != 0) FatalStop(Got.Error);
   if (Complete < Vertices) FatalStop(IncompleteFrameError);
   M.CurrentFrame = K;

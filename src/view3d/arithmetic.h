@@ -1,4 +1,5 @@
-// The view's integer conversions: round half to even, keep the low 16 bits, defined for every input.
+// The view's integer conversions: round half to even, keep the low 16 bits, defined for every
+// input.
 #pragma once
 
 #include <cstdint>

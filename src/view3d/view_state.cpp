@@ -16,7 +16,8 @@ void CenterOnOrigin(View& V, const Vec3& Origin) {
 
 void SetupView(View& V, const Vec3& Scale, const Vec3& Offset) {
   V.ViewBasis = {{{Scale.X, 0.0f, 0.0f}, {0.0f, Scale.Y, 0.0f}, {0.0f, 0.0f, Scale.Z}}};
-  V.ViewShift = {Product(Scale.X, Offset.X), Product(Scale.Y, Offset.Y), Product(Scale.Z, Offset.Z)};
+  V.ViewShift = {Product(Scale.X, Offset.X), Product(Scale.Y, Offset.Y),
+                 Product(Scale.Z, Offset.Z)};
 }
 
 void ZoomView(View& V, float Factor) {

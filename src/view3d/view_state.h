@@ -16,9 +16,9 @@ using Row3 = std::array<float, 3>;  // component 0 depth, 1 screen-right, 2 scre
 
 struct View {
   ViewCenter3 ViewCenter;
-  float SpinX = 0.0f;  // radians per frame, component 1 towards 2
-  float SpinY = 0.0f;  // component 2 towards 0
-  float SpinZ = 0.0f;  // component 0 towards 1
+  float SpinX = 0.0f;                  // radians per frame, component 1 towards 2
+  float SpinY = 0.0f;                  // component 2 towards 0
+  float SpinZ = 0.0f;                  // component 0 towards 1
   std::array<Row3, 3> ViewBasis = {};  // row i: where packed axis i lands
   Row3 ViewShift = {};
   int16_t DrawPage = 0;
