@@ -189,31 +189,50 @@ class Window : public testing::Test {
     Settle();
   }
 
-  Picture Grab() {
-    const ProcessResult R = Tool({"/usr/bin/import", "-window", WindowId, "-depth", "8", "ppm:-"});
-    Picture P;
-    P.Lit.assign(static_cast<size_t>(Width * Height), false);
+  // The window's pixels as ImageMagick grabs them: RGB bytes, row by row.
+  struct Image {
+    int W = 0, H = 0;
+    std::string Rgb;
+    const uint8_t* At(int X, int Y) const {
+      return reinterpret_cast<const uint8_t*>(Rgb.data()) + (static_cast<size_t>(Y) * W + X) * 3;
+    }
+  };
+
+  Image RawGrab() {
+    const ProcessResult R =
+        Tool({"/usr/bin/import", "-window", WindowId, "-depth", "8", "ppm:-"});
     // P6 header: magic, width, height, maximum, then the RGB bytes.
     std::istringstream Header(R.Output);
     std::string Magic;
-    int W = 0, H = 0, Max = 0;
-    Header >> Magic >> W >> H >> Max;
+    Image I;
+    int Max = 0;
+    Header >> Magic >> I.W >> I.H >> Max;
     EXPECT_EQ(Magic, "P6");
-    EXPECT_EQ(W, Width * Scale);
-    EXPECT_EQ(H, Height * Scale);
     const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
-    if (W != Width * Scale || H != Height * Scale || R.Output.size() < Start + size_t(W) * H * 3) {
+    if (Magic != "P6" || R.Output.size() < Start + size_t(I.W) * I.H * 3) {
       ADD_FAILURE() << "grab failed";
-      return P;
+      return {};
     }
-    const auto* Bytes = reinterpret_cast<const uint8_t*>(R.Output.data() + Start);
-    for (int Y = 0; Y < H; ++Y) {
-      for (int X = 0; X < W; ++X) {
-        const uint8_t* Px = Bytes + (static_cast<size_t>(Y) * W + X) * 3;
-        const bool IsGrey = Px[0] == Grey && Px[1] == Grey && Px[2] == Grey;
-        const bool IsBlack = Px[0] == 0 && Px[1] == 0 && Px[2] == 0;
-        if (!IsGrey && !IsBlack) ++P.OtherColours;
-        if (IsGrey) P.Lit[static_cast<size_t>((Y / Scale) * Width + X / Scale)] = true;
+    I.Rgb = R.Output.substr(Start, size_t(I.W) * I.H * 3);
+    return I;
+  }
+
+  static bool IsGrey(const uint8_t* Px) { return Px[0] == Grey && Px[1] == Grey && Px[2] == Grey; }
+  static bool IsBlack(const uint8_t* Px) { return Px[0] == 0 && Px[1] == 0 && Px[2] == 0; }
+
+  // The grab of a window at its starting size, one value per page pixel.
+  Picture Grab() {
+    const Image I = RawGrab();
+    Picture P;
+    P.Lit.assign(static_cast<size_t>(Width * Height), false);
+    EXPECT_EQ(I.W, Width * Scale);
+    EXPECT_EQ(I.H, Height * Scale);
+    if (I.W != Width * Scale || I.H != Height * Scale) return P;
+    for (int Y = 0; Y < I.H; ++Y) {
+      for (int X = 0; X < I.W; ++X) {
+        const uint8_t* Px = I.At(X, Y);
+        if (!IsGrey(Px) && !IsBlack(Px)) ++P.OtherColours;
+        if (IsGrey(Px)) P.Lit[static_cast<size_t>((Y / Scale) * Width + X / Scale)] = true;
       }
     }
     return P;
@@ -242,6 +261,40 @@ TEST_F(Window, ShowsTheFirstFrameAndEndsOnEscape) {
 TEST_F(Window, ClosingTheWindowEndsLikeEscape) {
   Start("picture.mdl");
   Close();
+  EXPECT_EQ(Finish().ExitCode, 0);
+}
+
+TEST_F(Window, AResizedWindowKeepsTheAspectWithBlackBars) {
+  Start("picture.mdl");
+  ASSERT_EQ(Tool({"/usr/bin/xdotool", "windowsize", WindowId, "900", "600"}).ExitCode, 0);
+  Settle();
+  const Image I = RawGrab();
+  ASSERT_EQ(I.W, 900);
+  ASSERT_EQ(I.H, 600);
+  // The picture is 900 x 492 (640 : 350), centred: bars of 54 rows above and below.
+  constexpr int Top = 54;
+  constexpr int Tall = 492;
+  int Lit = 0;
+  for (int Y = 0; Y < I.H; ++Y) {
+    for (int X = 0; X < I.W; ++X) {
+      if (Y < Top || Y >= Top + Tall) {
+        ASSERT_TRUE(IsBlack(I.At(X, Y))) << X << "," << Y;
+      } else {
+        Lit += IsGrey(I.At(X, Y));
+      }
+    }
+  }
+  EXPECT_GT(Lit, 0);
+  for (const Point& V : PictureOf(0).Points) {  // each vertex where the scaled page puts it
+    const int X = static_cast<int>(std::lround(V.X)) * 900 / Width;
+    const int Y = Top + static_cast<int>(std::lround(V.Y)) * Tall / Height;
+    bool Near = false;
+    for (int DY = -1; DY <= 1; ++DY) {
+      for (int DX = -1; DX <= 1; ++DX) Near |= IsGrey(I.At(X + DX, Y + DY));
+    }
+    EXPECT_TRUE(Near) << "vertex at " << X << "," << Y;
+  }
+  Key("Escape");
   EXPECT_EQ(Finish().ExitCode, 0);
 }
 

@@ -103,7 +103,8 @@ void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colour
   }
 }
 
-// Any pixel size and any picture width, through the column map.
+// Any pixel size and any picture width, through the column map. A mapped value's pixel is its
+// low bytes on this little-endian machine.
 void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours,
                      int BytesPerPixel) {
   for (const int Column : Display.SourceColumn) {
@@ -127,11 +128,12 @@ void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, 
 void Draw() {
   if (Display.LastPage == nullptr) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(Display.Window.get());
-  if (Surface == nullptr || SDL_LockSurface(Surface) != 0) return;
+  if (Surface == nullptr) return;
   if (Surface != Display.LaidOutFor || Surface->w != Display.SurfaceWidth ||
       Surface->h != Display.SurfaceHeight) {
     LayOut(Surface);
   }
+  if (SDL_LockSurface(Surface) != 0) return;
   uint32_t Colours[ColourCount];
   for (int I = 0; I < ColourCount; ++I) {
     const Rgb& C = Display.LastColours[static_cast<size_t>(I)];
