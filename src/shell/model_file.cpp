@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t TextureVertexSize = 12;
 constexpr int32_t TriangleSize = 16;
 constexpr int32_t FrameVertexSize = 4;
-constexpr int32_t MaxRecordSize = TriangleSize;
+constexpr size_t MaxBlockSize = size_t{MaxEntries} * TriangleSize;  // the largest block read
 constexpr int32_t FrameHeadSize = 12;  // bytes before a frame's vertices, never read
 constexpr int IncompleteFrameError = 100;
 
@@ -28,11 +28,11 @@ Vec3 GetVec3(const uint8_t* P) { return {GetF32(P), GetF32(P + 4), GetF32(P + 8)
 int32_t Wrap(uint32_t Value) { return static_cast<int32_t>(Value); }
 uint32_t U(int32_t Value) { return static_cast<uint32_t>(Value); }
 
-// Reads Count records of RecordSize bytes in one go. A short read leaves the records past the
+// Reads the records, RecordSize bytes each, in one go. A short read leaves the records past the
 // delivered bytes zero and the partly delivered one filled from its start.
 template <typename Record, typename Decode>
 bool ReadRecords(OpenFile& File, std::span<Record> Records, int32_t RecordSize, Decode DecodeOne) {
-  std::array<uint8_t, MaxEntries* MaxRecordSize> Bytes = {};
+  std::array<uint8_t, MaxBlockSize> Bytes = {};
   const size_t Size = Records.size() * static_cast<size_t>(RecordSize);
   const ReadResult Got = ReadBytes(File, Bytes.data(), Size);
   for (size_t I = 0; I < Records.size(); ++I) Records[I] = DecodeOne(&Bytes[I * RecordSize]);
@@ -60,8 +60,7 @@ int32_t FrameVerticesPos(const Model& M, int32_t K) {
   return Wrap(U(M.FramesPos) + FrameHeadSize + U(K) * U(M.FrameSize));
 }
 
-}  // namespace
-
+// The header from its 76 bytes as they lie in the file.
 ModelHeader DecodeHeader(const std::array<uint8_t, HeaderSize>& Bytes) {
   const uint8_t* P = Bytes.data();
   ModelHeader H;
@@ -80,6 +79,8 @@ ModelHeader DecodeHeader(const std::array<uint8_t, HeaderSize>& Bytes) {
   H.TailValue = GetI32(P + 72);
   return H;
 }
+
+}  // namespace
 
 LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
   if (!OpenForReading(M.ModelFile, ModelFileName)) return LoadOutcome::OpenFailed;

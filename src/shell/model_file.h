@@ -74,6 +74,3 @@ void LoadFrame(Model& M, int32_t K);
 
 // Closes the model file; a failure is a fatal stop.
 void CloseModel(Model& M);
-
-// The header decoded from its 76 bytes as they lie in the file.
-[[nodiscard]] ModelHeader DecodeHeader(const std::array<uint8_t, HeaderSize>& Bytes);
