@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test through ctest: the
-# normal build (unit, process and window tests), then the unit tests again under the address
-# and undefined-behaviour sanitizers.
+# normal build, then the whole suite again under the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -12,7 +11,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWIREPOSE_SANITIZE=ON -DWIREPOSE_BENCH=OFF
-cmake --build build-sanitize -j"$jobs" --target unit_tests model_fuzz
-ASAN_OPTIONS=abort_on_error=0:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON -DWIREPOSE_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

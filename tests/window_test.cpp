@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -405,11 +405,20 @@ TEST_F(Window, AMissingFrameIsRuntimeError100) {
   Key("space");
   const ProcessResult R = Finish();
   EXPECT_EQ(R.ExitCode, 100);
-  EXPECT_TRUE(std::regex_search(
-      R.Output,
-      std::regex(
-          "Press ENTER to continue\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}[.]\r\n$")))
-      << R.Output;
+  // The report's prompt, then "Runtime error 100 at XXXX:XXXX." with upper-case hex digits.
+  const std::string Prompt = "Press ENTER to continue\r\n";
+  const std::string Line = "Runtime error 100 at XXXX:XXXX.\r\n";
+  ASSERT_GE(R.Output.size(), Prompt.size() + Line.size());
+  const std::string Tail = R.Output.substr(R.Output.size() - Prompt.size() - Line.size());
+  EXPECT_EQ(Tail.substr(0, Prompt.size()), Prompt);
+  for (size_t I = 0; I < Line.size(); ++I) {
+    const char Got = Tail[Prompt.size() + I];
+    if (Line[I] == 'X') {
+      EXPECT_TRUE(std::isdigit(Got) || (Got >= 'A' && Got <= 'F')) << R.Output;
+    } else {
+      EXPECT_EQ(Got, Line[I]) << R.Output;
+    }
+  }
 }
 
 TEST_F(Window, CtrlBreakEndsWithCaretC) {

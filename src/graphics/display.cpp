@@ -213,7 +213,7 @@ void CloseDisplay() {
   Display = DisplayState{};
   Display.Title = Title;
   SetRedrawHandler(nullptr);
-  if (Started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (Started) SDL_Quit();  // also ends what video started on the side (its D-Bus link)
 }
 
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
