@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" libx11-dev xvfb xdotool imagemagick
+ensure_packages "${BUILD_PACKAGES[@]}" xvfb xdotool imagemagick
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

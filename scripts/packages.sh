@@ -18,4 +18,4 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev)
