@@ -199,8 +199,7 @@ class Window : public testing::Test {
   };
 
   Image RawGrab() {
-    const ProcessResult R =
-        Tool({"/usr/bin/import", "-window", WindowId, "-depth", "8", "ppm:-"});
+    const ProcessResult R = Tool({"/usr/bin/import", "-window", WindowId, "-depth", "8", "ppm:-"});
     // P6 header: magic, width, height, maximum, then the RGB bytes.
     std::istringstream Header(R.Output);
     std::string Magic;
@@ -239,6 +238,19 @@ class Window : public testing::Test {
   }
 
   ProcessResult Finish() { return FinishProcess(Viewer, 20); }
+
+  // ESC ends the viewer with exit code 0.
+  void EndWithEscape() {
+    Key("Escape");
+    EXPECT_EQ(Finish().ExitCode, 0);
+  }
+
+  // Whether the picture changes between two grabs a moment apart.
+  bool PictureMoves() {
+    const Picture Before = Grab();
+    Settle();
+    return !(Before == Grab());
+  }
 
   // What a window manager sends when the user closes the window.
   void Close() { ASSERT_TRUE(SendWindowClose(Display, std::stoul(WindowId))); }
@@ -294,8 +306,7 @@ TEST_F(Window, AResizedWindowKeepsTheAspectWithBlackBars) {
     }
     EXPECT_TRUE(Near) << "vertex at " << X << "," << Y;
   }
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EndWithEscape();
 }
 
 // Processor seconds the process has used so far.
@@ -315,8 +326,7 @@ TEST_F(Window, TurningIsPacedToTheRefresh) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double Used = CpuSeconds(Viewer.Pid) - Before;
   EXPECT_LT(Used, 1.0) << "an unpaced loop keeps a whole core busy";
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EndWithEscape();
 }
 
 // A desktop that cannot hold 1280 x 700 gets the window at one screen pixel per page pixel.
@@ -328,8 +338,7 @@ class SmallDesktop : public Window {
 TEST_F(SmallDesktop, ShowsTheFirstFrameAtSinglePixels) {
   Start("picture.mdl");
   ExpectShows(Grab(), PictureOf(0));
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EndWithEscape();
 }
 
 TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
@@ -342,8 +351,7 @@ TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
   ExpectShows(Grab(), PictureOf(1));
   Key("bar");
   ExpectShows(Grab(), PictureOf(0));
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EndWithEscape();
 }
 
 TEST_F(Window, CursorAndPageKeysMoveThePicture) {
@@ -359,30 +367,23 @@ TEST_F(Window, CursorAndPageKeysMoveThePicture) {
   ExpectShows(Grab(), PictureOf(0, {0, -10, -10}));
   Key("Up");  // along packed X, the depth of the first view: nothing visible moves
   ExpectShows(Grab(), PictureOf(0, {0, -10, -10}));
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EndWithEscape();
 }
 
 TEST_F(Window, PlusZoomsAboutTheScreenCentre) {
   Start("picture.mdl");
   Key("plus");
   ExpectShows(Grab(), PictureOf(0, {0, 0, 0}, 1.11));
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EndWithEscape();
 }
 
 TEST_F(Window, SevenTurnsAndFiveFreezes) {
   Start("picture.mdl");
   Key("7");
-  const Picture Turning = Grab();
-  Settle();
-  EXPECT_FALSE(Turning == Grab());
+  EXPECT_TRUE(PictureMoves());
   Key("5");
-  const Picture Frozen = Grab();
-  Settle();
-  EXPECT_TRUE(Frozen == Grab());
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EXPECT_FALSE(PictureMoves());
+  EndWithEscape();
 }
 
 TEST_F(Window, KeypadMovesWithNumLockOffAndTurnsWithItOn) {
@@ -392,11 +393,8 @@ TEST_F(Window, KeypadMovesWithNumLockOffAndTurnsWithItOn) {
   Key("KP_Up");  // NumLock off: Up, along the depth
   ExpectShows(Grab(), PictureOf(0, {0, 10, 0}));
   Key("KP_8");  // the server turns NumLock on around it: the digit 8 turns the picture
-  const Picture Turning = Grab();
-  Settle();
-  EXPECT_FALSE(Turning == Grab());
-  Key("Escape");
-  EXPECT_EQ(Finish().ExitCode, 0);
+  EXPECT_TRUE(PictureMoves());
+  EndWithEscape();
 }
 
 TEST_F(Window, AMissingFrameIsRuntimeError100) {

@@ -126,7 +126,7 @@ void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, 
 // Draws the last page into the window surface and shows it. A surface that cannot be had right
 // now (the window is being resized) skips this picture; the next one tries again.
 void Draw() {
-  if (Display.LastPage == nullptr) return;
+  if (!Display.Window || Display.LastPage == nullptr) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(Display.Window.get());
   if (Surface == nullptr) return;
   if (Surface != Display.LaidOutFor || Surface->w != Display.SurfaceWidth ||
@@ -224,8 +224,6 @@ void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
   Draw();
 }
 
-void RefreshDisplay() {
-  if (Display.Window) Draw();
-}
+void RefreshDisplay() { Draw(); }
 
 long PresentationCount() { return Display.Presentations; }
