@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test through ctest: the
-# normal build, then the whole suite again under the address and undefined-behaviour sanitizers.
+# normal build, then the whole suite again under the address and undefined-behaviour sanitizers,
+# then a bounded libFuzzer run of the model fuzz target (clang).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb xdotool imagemagick
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,3 +17,9 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The fuzz build instruments for coverage with clang; it builds only the fuzz target.
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON \
+  -DWIREPOSE_LIBFUZZER=ON -DWIREPOSE_BENCH=OFF
+cmake --build build-fuzz --target model_fuzz -j"$jobs"
+ctest --test-dir build-fuzz --output-on-failure -L fuzz

@@ -1,43 +1,97 @@
-// Any bytes as a model file: the load, the report and a few turned and zoomed frames must stay
-// defined. Built with libFuzzer when WIREPOSE_LIBFUZZER is on; otherwise a plain program that
-// takes each file named on its command line as one input.
+// Any bytes as a model file, taken through the whole path from file to pixels: the load as the
+// driver does it, the header report, and a run of key commands with a frame drawn after each.
+// The commands come from the input's last bytes, so one input is one viewing session. A fatal
+// stop (a frame the file does not hold in full) ends the session, not the process.
+//
+// Built with libFuzzer when WIREPOSE_LIBFUZZER is on; otherwise a plain program that replays
+// every file named on its command line, and every file in every folder named there.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/display.h"
+#include "graphics/graphics_mode.h"
+#include "platform/fatal_stop.h"
 #include "shell/header_report.h"
+#include "shell/keyboard_commands.h"
 #include "shell/model_file.h"
-#include "view3d/projection.h"
-#include "view3d/rotation.h"
+#include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"
+
+namespace {
+
+constexpr size_t KeyBytes = 8;  // the last bytes of an input, one command each
+constexpr std::array<uint8_t, 17> Commands = {'7', '9', '2', '8', '6', '4', '5', '+', '-',
+                                              'H', 'P', 'K', 'M', 'Q', 'I', ' ', '\\'};
+
+struct FatalStopped {
+  int ErrorNumber;
+};
+
+[[noreturn]] void ThrowFatalStop(int ErrorNumber) { throw FatalStopped{ErrorNumber}; }
+
+// Pages without a window, as the benchmarks draw: nothing is presented or paced.
+void StartPages() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  StartGraphics();
+  CloseDisplay();
+  SetFatalStopHandler(ThrowFatalStop);
+}
+
+void Draw(View& V, const Model& M) {
+  DrawFrame(V, M.FrameVertices, M.Triangles, M.Header.NumVertices, M.Header.NumTriangles);
+}
+
+// One byte: a command, done 1 to 8 times, then one frame drawn.
+void PerformKeyByte(uint8_t Byte, View& V, Model& M) {
+  const uint8_t Code = Commands[Byte % Commands.size()];
+  const int Times = 1 + (Byte / Commands.size()) % 8;
+  bool QuitRequested = false;
+  for (int I = 0; I < Times; ++I) PerformCommand(Code, V, M, QuitRequested);
+  Draw(V, M);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartPages();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const int Fd = memfd_create("model", MFD_CLOEXEC);
-  if (Fd < 0 || write(Fd, Data, Size) != static_cast<ssize_t>(Size)) return 0;
+  if (Fd < 0) std::abort();
+  if (write(Fd, Data, Size) != static_cast<ssize_t>(Size)) std::abort();
   auto M = std::make_unique<Model>();
-  if (LoadModel(*M, "/proc/self/fd/" + std::to_string(Fd)) != LoadOutcome::OpenFailed) {
+  View V;
+  ResetView(V);
+  M->CurrentFrame = 0;
+  if (LoadModel(*M, "/proc/self/fd/" + std::to_string(Fd)) == LoadOutcome::Loaded) {
     const ModelHeader& H = M->Header;
-    if (HeaderReportText(H).empty()) __builtin_trap();
-    View V;
+    if (HeaderReportText(H).empty()) std::abort();
     CenterOnOrigin(V, H.Origin);
     SetupView(V, H.Scale, H.Offset);
-    V.SpinX = H.Radius;  // any bits as spin rates
-    V.SpinY = H.Scale.X;
-    V.SpinZ = H.Offset.Y;
-    ScreenPoints Points;
-    for (int Frame = 0; Frame < 3; ++Frame) {
-      for (Row3& Row : V.ViewBasis) SpinVector(V, Row);
-      ProjectVertices(V, M->FrameVertices, Points, H.NumVertices);
-      ZoomView(V, H.Scale.Z);
+    try {
+      Draw(V, *M);
+      for (size_t I = Size - std::min(Size, KeyBytes); I < Size; ++I)
+        PerformKeyByte(Data[I], V, *M);
+    } catch (const FatalStopped& Stop) {
+      if (Stop.ErrorNumber == 0) std::abort();  // a stop always carries its reason
     }
     CloseModel(*M);
+  } else {
+    CloseFile(M->ModelFile);
   }
   close(Fd);
   return 0;
@@ -45,13 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
 #ifndef WIREPOSE_LIBFUZZER
 int main(int ArgCount, char** Args) {
+  StartPages();
+  std::vector<std::filesystem::path> Inputs;
   for (int I = 1; I < ArgCount; ++I) {
-    std::ifstream In(Args[I], std::ios::binary);
+    if (std::filesystem::is_directory(Args[I])) {
+      for (const auto& Entry : std::filesystem::directory_iterator(Args[I]))
+        if (Entry.is_regular_file()) Inputs.push_back(Entry.path());
+    } else {
+      Inputs.emplace_back(Args[I]);
+    }
+  }
+  std::sort(Inputs.begin(), Inputs.end());
+  for (const auto& Path : Inputs) {
+    std::ifstream In(Path, std::ios::binary);
+    if (!In) {
+      std::fprintf(stderr, "cannot read %s\n", Path.c_str());
+      return 1;
+    }
     const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
                                      std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(Bytes.data(), Bytes.size());
   }
-  std::printf("%d inputs\n", ArgCount - 1);
+  std::printf("%zu inputs\n", Inputs.size());
+  StopGraphics();
   return 0;
 }
 #endif

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/fatal_stop.h"
 #include "process_runner.h"
 
 namespace {
@@ -113,6 +114,26 @@ TEST(LoadFrameDeathTest, BeyondTheFileIsRuntimeError100) {
   EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, 2)), testing::ExitedWithCode(100), Line);
   EXPECT_EXIT((dup2(2, 1), LoadFrame(*M, -100)), testing::ExitedWithCode(100),
               Line);  // negative position
+}
+
+// With a handler set (as the fuzz target sets one) the stop reaches it and the process goes on;
+// the frame that failed is not made current.
+TEST(LoadFrame, FatalStopReachesTheHandler) {
+  struct Stopped {
+    int ErrorNumber;
+  };
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, FixturePath("missing_frames.mdl")), LoadOutcome::Loaded);
+  SetFatalStopHandler([](int ErrorNumber) { throw Stopped{ErrorNumber}; });
+  int Caught = 0;
+  try {
+    LoadFrame(*M, 2);
+  } catch (const Stopped& Stop) {
+    Caught = Stop.ErrorNumber;
+  }
+  SetFatalStopHandler(nullptr);
+  EXPECT_EQ(Caught, 100);
+  EXPECT_EQ(M->CurrentFrame, 0);
 }
 
 TEST(LoadFrameDeathTest, FailedReadStopsWithTheSystemError) {

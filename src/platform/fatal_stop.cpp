@@ -9,6 +9,8 @@
 
 namespace {
 
+FatalStopHandler Handler = nullptr;
+
 // The caller's address as an offset into the loaded program, so a location is the same every run.
 unsigned long ProgramOffset(void* Address) {
   Dl_info Info = {};
@@ -28,7 +30,10 @@ const char* FatalStopLine(int ErrorNumber, unsigned long Location) {
   return Line;
 }
 
+void SetFatalStopHandler(FatalStopHandler NewHandler) { Handler = NewHandler; }
+
 __attribute__((noinline)) void FatalStop(int ErrorNumber) {
+  if (Handler != nullptr) Handler(ErrorNumber);  // returns only by mistake: then stop as usual
   void* Caller = __builtin_extract_return_addr(__builtin_return_address(0));
   const char* Line = FatalStopLine(ErrorNumber, ProgramOffset(Caller));
   // Best effort: there is nobody left to report a failure of this write to.

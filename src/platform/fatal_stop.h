@@ -5,5 +5,10 @@
 // the process at once with ErrorNumber (taken modulo 256) as exit code; nothing is shut down.
 [[noreturn]] void FatalStop(int ErrorNumber);
 
+// A harness that must outlive a fatal stop (the fuzz target) sets a handler: FatalStop then calls
+// it instead of writing and ending, and the handler leaves by throwing. Null restores the stop.
+using FatalStopHandler = void (*)(int ErrorNumber);
+void SetFatalStopHandler(FatalStopHandler Handler);
+
 // The line FatalStop writes, without its line end.
 [[nodiscard]] const char* FatalStopLine(int ErrorNumber, unsigned long Location);
