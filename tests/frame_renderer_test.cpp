@@ -10,6 +10,8 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "process_runner.h"
+#include "shell/keyboard_commands.h"
 
 namespace {
 
@@ -108,6 +110,55 @@ TEST_F(Renderer, TurnsTheBasisEveryFrame) {
   DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
   EXPECT_FLOAT_EQ(S->V.ViewBasis[1][1], std::cos(0.5f));
   EXPECT_FLOAT_EQ(S->V.ViewBasis[1][2], std::sin(0.5f));
+}
+
+// Long sessions of one command with a frame drawn after each, on a loaded model.
+struct Session {
+  std::unique_ptr<Model> M = std::make_unique<Model>();
+  View V;
+  explicit Session(const char* Fixture) {
+    CloseDisplay();  // pages only: nothing presented, nothing paced
+    EXPECT_EQ(LoadModel(*M, FixturePath(Fixture)), LoadOutcome::Loaded);
+    CenterOnOrigin(V, M->Header.Origin);
+    SetupView(V, M->Header.Scale, M->Header.Offset);
+  }
+  ~Session() { CloseModel(*M); }
+  // Code performed Times times, a frame drawn after each; the lit pixels of the last frame.
+  int Hold(uint8_t Code, int Times) {
+    bool Quit = false;
+    for (int I = 0; I < Times; ++I) {
+      PerformCommand(Code, V, *M, Quit);
+      DrawFrame(V, M->FrameVertices, M->Triangles, M->Header.NumVertices, M->Header.NumTriangles);
+    }
+    const int Drawn = 1 - V.DrawPage;
+    return CountColour(Drawn, static_cast<uint8_t>(Drawn + 1));
+  }
+};
+
+// Past the largest single the basis overflows (and the turn by zero makes NaN of infinity times
+// zero): every point then lies off the screen, and zooming out cannot bring the picture back.
+TEST_F(Renderer, TwoThousandZoomsEachWayLeaveNothingOnScreen) {
+  Session S("sphere.mdl");
+  EXPECT_GT(S.Hold('+', 1), 0);
+  EXPECT_EQ(S.Hold('+', 2000), 0);
+  for (const Row3& Row : S.V.ViewBasis)
+    for (const float E : Row) EXPECT_FALSE(std::isfinite(E) && E != 0.0f) << E;
+  EXPECT_EQ(S.Hold('-', 2000), 0);
+}
+
+// Turning at a high rate on all three axes for thousands of frames: each basis row keeps its
+// length, so the picture neither grows nor shrinks.
+TEST_F(Renderer, ThousandsOfTurningFramesKeepTheScale) {
+  Session S("sample.mdl");
+  for (const uint8_t Code : {'7', '2', '6'}) S.Hold(Code, 16);
+  std::array<float, 3> Length = {};
+  for (size_t I = 0; I < 3; ++I)
+    Length[I] = std::hypot(S.V.ViewBasis[I][0], S.V.ViewBasis[I][1], S.V.ViewBasis[I][2]);
+  EXPECT_GT(S.Hold('x', 5000), 0);  // x is no command: the picture just turns
+  for (size_t I = 0; I < 3; ++I) {
+    const float Now = std::hypot(S.V.ViewBasis[I][0], S.V.ViewBasis[I][1], S.V.ViewBasis[I][2]);
+    EXPECT_NEAR(Now / Length[I], 1.0f, 1e-3f) << I;
+  }
 }
 
 }  // namespace

@@ -166,10 +166,11 @@ class Window : public testing::Test {
     return RunProcess(Command, {.Set = {"DISPLAY=" + Display}});
   }
 
-  void Start(const std::string& File) {
-    Viewer = StartProcess(
-        {ViewerPath(), FixturePath(File)},
-        {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = {"DISPLAY=" + Display}});
+  void Start(const std::string& File) { StartOn(FixturePath(File)); }
+
+  void StartOn(const std::string& Path) {
+    Viewer = StartProcess({ViewerPath(), Path}, {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                                                 .Set = {"DISPLAY=" + Display}});
     ASSERT_EQ(write(Viewer.InputFd, "\n", 1), 1);
     for (int Try = 0; Try < 100 && WindowId.empty(); ++Try) {
       const ProcessResult Found = Tool(
@@ -397,13 +398,9 @@ TEST_F(Window, KeypadMovesWithNumLockOffAndTurnsWithItOn) {
   EndWithEscape();
 }
 
-TEST_F(Window, AMissingFrameIsRuntimeError100) {
-  Start("missing_frames.mdl");  // promises four frames and holds two
-  Key("space");
-  Key("space");
-  const ProcessResult R = Finish();
+// The report's prompt, then "Runtime error 100 at XXXX:XXXX." with upper-case hex digits.
+void ExpectRuntimeError100(const ProcessResult& R) {
   EXPECT_EQ(R.ExitCode, 100);
-  // The report's prompt, then "Runtime error 100 at XXXX:XXXX." with upper-case hex digits.
   const std::string Prompt = "Press ENTER to continue\r\n";
   const std::string Line = "Runtime error 100 at XXXX:XXXX.\r\n";
   ASSERT_GE(R.Output.size(), Prompt.size() + Line.size());
@@ -419,12 +416,93 @@ TEST_F(Window, AMissingFrameIsRuntimeError100) {
   }
 }
 
+TEST_F(Window, AMissingFrameIsRuntimeError100) {
+  Start("missing_frames.mdl");  // promises four frames and holds two
+  Key("space");
+  Key("space");
+  ExpectRuntimeError100(Finish());
+}
+
 TEST_F(Window, CtrlBreakEndsWithCaretC) {
   Start("picture.mdl");
   Key("ctrl+Pause");
   const ProcessResult R = Finish();
   EXPECT_EQ(R.ExitCode, 255);
   EXPECT_TRUE(R.Output.ends_with("Press ENTER to continue\r\n^C\r\n")) << R.Output;
+}
+
+// Files and key storms no sane user makes: the viewer goes on running, prints nothing after its
+// prompt, and ends on ESC with exit code 0.
+struct HostileCase {
+  const char* Name;
+  const char* Fixture;
+  std::vector<std::string> Keys;  // xdotool key arguments, sent at once
+  int TurnSeconds = 0;            // left turning this long before ESC
+};
+
+void PrintTo(const HostileCase& C, std::ostream* Out) { *Out << C.Fixture; }
+
+const std::vector<std::string> FrameKeys = {"space", "space", "space", "backslash", "bar"};
+const std::vector<std::string> ViewKeys = {"KP_7", "KP_2",  "KP_6",        "KP_Add", "Up",
+                                           "Left", "Prior", "KP_Subtract", "space"};
+
+// Key storms faster than one key a frame: the 15-key buffer overflows and drops the rest.
+std::vector<std::string> Storm(const char* Count, std::vector<std::string> Keys) {
+  Keys.insert(Keys.begin(), {"--delay", "0", "--repeat", Count});
+  return Keys;
+}
+
+class HostileInput : public Window, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileInput, GoesOnRunningAndEndsOnEscape) {
+  const HostileCase& C = GetParam();
+  Start(C.Fixture);
+  std::vector<std::string> Command = {"/usr/bin/xdotool", "key"};
+  Command.insert(Command.end(), C.Keys.begin(), C.Keys.end());
+  ASSERT_EQ(Tool(Command).ExitCode, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(C.TurnSeconds));
+  Settle();
+  EXPECT_EQ(waitpid(Viewer.Pid, nullptr, WNOHANG), 0) << "the viewer ended";
+  EXPECT_EQ(Grab().OtherColours, 0);
+  Key("Escape");
+  const ProcessResult R = Finish();
+  EXPECT_EQ(R.ExitCode, 0);
+  EXPECT_TRUE(R.Output.ends_with("Press ENTER to continue\r\n")) << R.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileInput,
+    testing::Values(HostileCase{"NaNScale", "nan_scale.mdl", ViewKeys},
+                    HostileCase{"InfiniteScale", "infinite_scale.mdl", ViewKeys},
+                    HostileCase{"HugeScale", "huge_scale.mdl", ViewKeys},
+                    HostileCase{"NaNOrigin", "nan_origin.mdl", ViewKeys},
+                    HostileCase{"InfiniteOrigin", "infinite_origin.mdl", ViewKeys},
+                    HostileCase{"NaNOffset", "nan_offset.mdl", ViewKeys},
+                    HostileCase{"InfiniteOffset", "infinite_offset.mdl", ViewKeys},
+                    HostileCase{"NegativeCounts", "negative_counts.mdl", FrameKeys},
+                    HostileCase{"IndicesOutOfRange", "bad_indices.mdl", ViewKeys},
+                    HostileCase{"NoFrames", "no_frames.mdl", FrameKeys},
+                    HostileCase{"NegativeFrames", "negative_frames.mdl", FrameKeys},
+                    HostileCase{"ZoomInStorm", "sphere.mdl", Storm("2000", {"KP_Add"})},
+                    HostileCase{"ZoomOutStorm", "sphere.mdl", Storm("2000", {"KP_Subtract"})},
+                    HostileCase{"SpinStorm", "sample.mdl", Storm("200", {"KP_7", "KP_2", "KP_6"}),
+                                5}),
+    [](const testing::TestParamInfo<HostileCase>& Info) { return Info.param.Name; });
+
+// Another program cuts the file short after the load: the next frame is Runtime error 100.
+TEST_F(Window, AFileCutAfterTheLoadIsRuntimeError100) {
+  char Path[] = "/tmp/wirepose-cut-XXXXXX";
+  const int Fd = mkstemp(Path);
+  ASSERT_GE(Fd, 0);
+  std::ifstream In(FixturePath("triangle.mdl"), std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(write(Fd, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
+  StartOn(Path);
+  ASSERT_EQ(ftruncate(Fd, 150), 0);  // frame 1 starts at byte 152
+  Key("space");
+  ExpectRuntimeError100(Finish());
+  close(Fd);
+  unlink(Path);
 }
 
 }  // namespace

@@ -105,6 +105,31 @@ std::vector<Fixture> Fixtures() {
                     {{128, 50, 60, 0}, {128, 210, 70, 0}, {128, 200, 200, 0}, {128, 70, 180, 0}}};
   All.push_back({"picture.mdl", ModelBytes(Picture)});
 
+  // Hostile headers on the triangle: values no sane exporter writes.
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  const auto Hostile = [&All](const char* Name, auto Change) {
+    ModelDescription M = Triangle();
+    Change(M);
+    All.push_back({Name, ModelBytes(M)});
+  };
+  Hostile("nan_scale.mdl", [&](ModelDescription& M) { M.Scale = {NaN, 1, NaN}; });
+  Hostile("infinite_scale.mdl", [&](ModelDescription& M) { M.Scale = {Inf, -Inf, 1}; });
+  Hostile("huge_scale.mdl", [](ModelDescription& M) { M.Scale = {1e30f, 1e30f, 1e30f}; });
+  Hostile("nan_origin.mdl", [&](ModelDescription& M) { M.Origin = {NaN, -128, NaN}; });
+  Hostile("infinite_origin.mdl", [&](ModelDescription& M) { M.Origin = {Inf, -Inf, -128}; });
+  Hostile("nan_offset.mdl", [&](ModelDescription& M) { M.Offset = {NaN, NaN, 0}; });
+  Hostile("infinite_offset.mdl", [&](ModelDescription& M) { M.Offset = {-Inf, Inf, Inf}; });
+  Hostile("negative_counts.mdl", [](ModelDescription& M) {
+    M.NumVertices = -3;
+    M.NumTriangles = -2147483647 - 1;
+  });
+  Hostile("bad_indices.mdl", [](ModelDescription& M) {
+    M.Triangles = {{0, 1, 3}, {-1, 0, 1}, {1024, 2, 0}, {2147483647, -2147483647 - 1, 2}};
+  });
+  Hostile("no_frames.mdl", [](ModelDescription& M) { M.NumFrames = 0; });
+  Hostile("negative_frames.mdl", [](ModelDescription& M) { M.NumFrames = -3; });
+
   All.push_back({"sphere.mdl", ModelBytes(SphereModel(32, 17))});
   All.push_back({"spiky.mdl", ModelBytes(SpikyModel(1024, 1024))});
   return All;
