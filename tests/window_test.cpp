@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -168,11 +169,13 @@ class Window : public testing::Test {
 
   void Start(const std::string& File) { StartOn(FixturePath(File)); }
 
-  void StartOn(const std::string& Path) {
-    Viewer = StartProcess({ViewerPath(), Path}, {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                                                 .Set = {"DISPLAY=" + Display}});
+  void StartOn(const std::string& Path) { StartCommand({ViewerPath(), Path}); }
+
+  void StartCommand(const std::vector<std::string>& Command) {
+    Viewer = StartProcess(
+        Command, {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = {"DISPLAY=" + Display}});
     ASSERT_EQ(write(Viewer.InputFd, "\n", 1), 1);
-    for (int Try = 0; Try < 100 && WindowId.empty(); ++Try) {
+    for (int Try = 0; Try < 300 && WindowId.empty(); ++Try) {
       const ProcessResult Found = Tool(
           {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(Viewer.Pid)});
       WindowId = Found.Output.substr(0, Found.Output.find('\n'));
@@ -503,6 +506,68 @@ TEST_F(Window, AFileCutAfterTheLoadIsRuntimeError100) {
   ExpectRuntimeError100(Finish());
   close(Fd);
   unlink(Path);
+}
+
+// A viewing session under valgrind's memcheck: no invalid access and no leak, in the viewer or in
+// any process it forks (libdbus forks one to look for a session bus).
+TEST_F(Window, AViewingSessionRunsCleanUnderMemcheck) {
+#ifdef WIREPOSE_SANITIZED
+  GTEST_SKIP() << "valgrind does not run sanitized programs";
+#endif
+  char Folder[] = "/tmp/wirepose-memcheck-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder), nullptr);
+  const std::string Logs = std::string(Folder) + "/memcheck.%p.log";
+  StartCommand({"/usr/bin/valgrind", "--error-exitcode=99", "--leak-check=full",
+                "--errors-for-leak-kinds=definite,possible",
+                "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-file=" + Logs, MEMCHECK_VIEWER_PATH,
+                FixturePath("sample.mdl")});
+  ASSERT_EQ(Tool({"/usr/bin/xdotool",
+                  "key",
+                  "--delay",
+                  "150",
+                  "KP_7",
+                  "KP_2",
+                  "KP_6",
+                  "plus",
+                  "plus",
+                  "minus",
+                  "Up",
+                  "Down",
+                  "Left",
+                  "Right",
+                  "Prior",
+                  "Next",
+                  "space",
+                  "space",
+                  "space",
+                  "backslash",
+                  "bar",
+                  "KP_9",
+                  "KP_8",
+                  "KP_4",
+                  "KP_5",
+                  "Home",
+                  "End",
+                  "minus",
+                  "Return",
+                  "space",
+                  "a",
+                  "F1",
+                  "KP_7",
+                  "KP_7"})
+                .ExitCode,
+            0);
+  Settle();
+  EXPECT_TRUE(PictureMoves());
+  Key("Escape");
+  EXPECT_EQ(FinishProcess(Viewer, 60).ExitCode, 0);
+  for (const auto& Log : std::filesystem::directory_iterator(Folder)) {
+    std::ifstream In(Log.path());
+    const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_NE(Text.find("ERROR SUMMARY: 0 errors"), std::string::npos) << Text;
+    std::filesystem::remove(Log.path());
+  }
+  std::filesystem::remove(Folder);
 }
 
 }  // namespace
