@@ -20,6 +20,6 @@ ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 # The fuzz build instruments for coverage with clang; it builds only the fuzz target.
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON \
-  -DWIREPOSE_LIBFUZZER=ON -DWIREPOSE_BENCH=OFF
+  -DWIREPOSE_LIBFUZZER=ON -DWIREPOSE_BENCH=OFF -DWIREPOSE_FUZZ_SECONDS=60
 cmake --build build-fuzz --target model_fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -L fuzz
