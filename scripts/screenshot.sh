@@ -18,7 +18,7 @@ mkdir -p "$(dirname "$out")"
 
 work=$(mktemp -d)
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 server=$!
 viewer=
 trap 'kill $viewer $server 2>/dev/null || true; rm -rf "$work"' EXIT

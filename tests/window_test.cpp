@@ -149,10 +149,12 @@ class Window : public testing::Test {
   static void SetUpTestSuite() { StartServer("1600x1000x24", 2); }
 
   // An X server with a screen of the given size, on which a window has Pixels per page pixel.
+  // It must not reset when its last client leaves: during a reset it refuses new clients, and
+  // the viewer would then find no display.
   static void StartServer(const char* Screen, int Pixels) {
     Scale = Pixels;
-    Server = StartProcess(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten", "tcp"});
+    Server = StartProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten",
+                           "tcp", "-noreset"});
     std::string Number;
     char C = 0;
     while (read(Server.OutputFd, &C, 1) == 1 && C != '\n') Number += C;
