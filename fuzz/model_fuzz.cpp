@@ -73,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const int Fd = memfd_create("model", MFD_CLOEXEC);
   if (Fd < 0) std::abort();
   if (write(Fd, Data, Size) != static_cast<ssize_t>(Size)) std::abort();
-  auto M = std::make_unique<Model>();
+  auto M = std::make_unique<Model>();  // all zero, as the driver's model starts
   View V;
-  ResetView(V);
-  M->CurrentFrame = 0;
   if (LoadModel(*M, "/proc/self/fd/" + std::to_string(Fd)) == LoadOutcome::Loaded) {
     const ModelHeader& H = M->Header;
     if (HeaderReportText(H).empty()) std::abort();
