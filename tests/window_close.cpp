@@ -2,6 +2,19 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
+std::shared_ptr<void> HoldDisplay(const std::string& DisplayName, double TimeoutSeconds) {
+  const auto Deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
+  while (true) {
+    if (Display* X = XOpenDisplay(DisplayName.c_str())) return {X, XCloseDisplay};
+    if (std::chrono::steady_clock::now() >= Deadline) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 bool SendWindowClose(const std::string& DisplayName, unsigned long Window) {
   Display* X = XOpenDisplay(DisplayName.c_str());
   if (X == nullptr) return false;

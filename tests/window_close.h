@@ -1,7 +1,13 @@
-// Asking a window to close, as a window manager does when the user closes it.
+// What the window tests ask of their X server directly: holding it open, and closing a window as
+// a window manager does when the user closes it.
 #pragma once
 
+#include <memory>
 #include <string>
+
+// A connection to the X display, retried until the server takes clients or TimeoutSeconds pass
+// (then null). While it is held the server never sees its last client leave.
+[[nodiscard]] std::shared_ptr<void> HoldDisplay(const std::string& Display, double TimeoutSeconds);
 
 // Sends WM_DELETE_WINDOW to the window on the X display; false when the display cannot be opened.
 bool SendWindowClose(const std::string& Display, unsigned long Window);

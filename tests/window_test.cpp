@@ -37,14 +37,20 @@ struct Expected {
   std::vector<std::pair<int, int>> Edges;
 };
 
-float F32(const std::vector<uint8_t>& B, size_t At) {
-  uint32_t U = static_cast<uint32_t>(B[At]) | static_cast<uint32_t>(B[At + 1]) << 8 |
-               static_cast<uint32_t>(B[At + 2]) << 16 | static_cast<uint32_t>(B[At + 3]) << 24;
+// A whole file's bytes.
+std::string FileBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+float F32(const std::string& B, size_t At) {
+  const auto Byte = [&B](size_t I) { return static_cast<uint32_t>(static_cast<uint8_t>(B[I])); };
+  uint32_t U = Byte(At) | Byte(At + 1) << 8 | Byte(At + 2) << 16 | Byte(At + 3) << 24;
   float F;
   std::memcpy(&F, &U, 4);
   return F;
 }
-int32_t I32(const std::vector<uint8_t>& B, size_t At) {
+int32_t I32(const std::string& B, size_t At) {
   const float F = F32(B, At);
   int32_t I;
   std::memcpy(&I, &F, 4);
@@ -53,9 +59,7 @@ int32_t I32(const std::vector<uint8_t>& B, size_t At) {
 
 // Frame Frame's picture, with the centre moved by Shift (packed units) and the scale by Zoom.
 Expected PictureOf(int Frame, std::array<int, 3> Shift = {0, 0, 0}, double Zoom = 1.0) {
-  std::ifstream In(FixturePath("picture.mdl"), std::ios::binary);
-  const std::vector<uint8_t> B((std::istreambuf_iterator<char>(In)),
-                               std::istreambuf_iterator<char>());
+  const std::string B = FileBytes(FixturePath("picture.mdl"));
   const double Sy = F32(B, 12) * Zoom;
   const double Sz = F32(B, 16) * Zoom;
   const double ShiftSum =
@@ -69,7 +73,7 @@ Expected PictureOf(int Frame, std::array<int, 3> Shift = {0, 0, 0}, double Zoom 
                          static_cast<size_t>(Frame) * (12 + 4 * static_cast<size_t>(Vertices)) + 12;
   Expected E;
   for (int32_t V = 0; V < Vertices; ++V) {
-    const uint8_t* P = &B[FrameAt + 4 * static_cast<size_t>(V)];
+    const auto* P = reinterpret_cast<const uint8_t*>(&B[FrameAt + 4 * static_cast<size_t>(V)]);
     E.Points.push_back({320 + Sy * (P[1] - Cy) + ShiftSum, 175 - Sz * (P[2] - Cz) + ShiftSum});
   }
   for (int32_t T = 0; T < Triangles; ++T) {
@@ -143,14 +147,16 @@ class Window : public testing::Test {
  protected:
   static inline Child Server;
   static inline std::string Display;
+  static inline std::shared_ptr<void> Held;  // the suite's own connection to the server
 
   static inline int Scale = 2;  // screen pixels per page pixel
 
   static void SetUpTestSuite() { StartServer("1600x1000x24", 2); }
 
   // An X server with a screen of the given size, on which a window has Pixels per page pixel.
-  // It must not reset when its last client leaves: during a reset it refuses new clients, and
-  // the viewer would then find no display.
+  // It must not reset when its last client leaves (during a reset it refuses new clients, and
+  // the viewer would then find no display), so it runs with -noreset and the suite holds a
+  // connection to it from the moment it takes clients until the suite ends.
   static void StartServer(const char* Screen, int Pixels) {
     Scale = Pixels;
     Server = StartProcess({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", Screen, "-nolisten",
@@ -159,8 +165,11 @@ class Window : public testing::Test {
     char C = 0;
     while (read(Server.OutputFd, &C, 1) == 1 && C != '\n') Number += C;
     Display = ":" + Number;
+    Held = HoldDisplay(Display, 10);
+    ASSERT_NE(Held, nullptr) << "the X server " << Display << " takes no clients";
   }
   static void TearDownTestSuite() {
+    Held.reset();
     kill(Server.Pid, SIGTERM);
     FinishProcess(Server, 10);
   }
@@ -499,8 +508,7 @@ TEST_F(Window, AFileCutAfterTheLoadIsRuntimeError100) {
   char Path[] = "/tmp/wirepose-cut-XXXXXX";
   const int Fd = mkstemp(Path);
   ASSERT_GE(Fd, 0);
-  std::ifstream In(FixturePath("triangle.mdl"), std::ios::binary);
-  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::string Bytes = FileBytes(FixturePath("triangle.mdl"));
   ASSERT_EQ(write(Fd, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
   StartOn(Path);
   ASSERT_EQ(ftruncate(Fd, 150), 0);  // frame 1 starts at byte 152
@@ -562,10 +570,10 @@ TEST_F(Window, AViewingSessionRunsCleanUnderMemcheck) {
   Settle();
   EXPECT_TRUE(PictureMoves());
   Key("Escape");
-  EXPECT_EQ(FinishProcess(Viewer, 60).ExitCode, 0);
+  const ProcessResult R = FinishProcess(Viewer, 60);
+  EXPECT_EQ(R.ExitCode, 0) << R.Output;
   for (const auto& Log : std::filesystem::directory_iterator(Folder)) {
-    std::ifstream In(Log.path());
-    const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string Text = FileBytes(Log.path());
     EXPECT_NE(Text.find("ERROR SUMMARY: 0 errors"), std::string::npos) << Text;
     std::filesystem::remove(Log.path());
   }
