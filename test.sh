@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test through ctest: the
 # normal build, then the whole suite again under the address and undefined-behaviour sanitizers,
-# then a bounded libFuzzer run of the model fuzz target (clang).
+# then bounded libFuzzer runs of the two fuzz targets (clang), side by side.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -18,8 +18,9 @@ ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-# The fuzz build instruments for coverage with clang; it builds only the fuzz target.
+# The fuzz build instruments for coverage with clang; it builds only the fuzz targets.
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON \
-  -DWIREPOSE_LIBFUZZER=ON -DWIREPOSE_BENCH=OFF -DWIREPOSE_FUZZ_SECONDS=60
-cmake --build build-fuzz --target model_fuzz -j"$jobs"
-ctest --test-dir build-fuzz --output-on-failure -L fuzz
+  -DWIREPOSE_LIBFUZZER=ON -DWIREPOSE_BENCH=OFF -DWIREPOSE_FUZZ_SECONDS=60 \
+  -DWIREPOSE_LATER_FUZZ_SECONDS=30
+cmake --build build-fuzz --target model_fuzz later_fuzz -j"$jobs"
+ctest --test-dir build-fuzz --output-on-failure -L fuzz -j2

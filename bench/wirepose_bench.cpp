@@ -8,7 +8,7 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
-#include "shell/model_file.h"
+#include "model/model_file.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"
 

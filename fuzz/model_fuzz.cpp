@@ -4,28 +4,24 @@
 // stop (a frame the file does not hold in full) ends the session, not the process.
 //
 // Built with libFuzzer when WIREPOSE_LIBFUZZER is on; otherwise a plain program that replays
-// every file named on its command line, and every file in every folder named there.
+// its inputs.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "model/model_file.h"
 #include "platform/fatal_stop.h"
+#include "replay.h"
 #include "shell/header_report.h"
 #include "shell/keyboard_commands.h"
-#include "shell/model_file.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"
 
@@ -98,28 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 #ifndef WIREPOSE_LIBFUZZER
 int main(int ArgCount, char** Args) {
   StartPages();
-  std::vector<std::filesystem::path> Inputs;
-  for (int I = 1; I < ArgCount; ++I) {
-    if (std::filesystem::is_directory(Args[I])) {
-      for (const auto& Entry : std::filesystem::directory_iterator(Args[I]))
-        if (Entry.is_regular_file()) Inputs.push_back(Entry.path());
-    } else {
-      Inputs.emplace_back(Args[I]);
-    }
-  }
-  std::sort(Inputs.begin(), Inputs.end());
-  for (const auto& Path : Inputs) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) {
-      std::fprintf(stderr, "cannot read %s\n", Path.c_str());
-      return 1;
-    }
-    const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
-                                     std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(Bytes.data(), Bytes.size());
-  }
-  std::printf("%zu inputs\n", Inputs.size());
+  const int Result = ReplayInputs(ArgCount, Args, LLVMFuzzerTestOneInput);
   StopGraphics();
-  return 0;
+  return Result;
 }
 #endif

@@ -1,10 +1,10 @@
-# The bundled sample must be exactly what the generator makes.
-execute_process(COMMAND ${GENERATOR} sample ${WORK}/torus.mdl RESULT_VARIABLE Made)
+# A bundled sample must be exactly what the generator makes: KIND is the generator's command.
+execute_process(COMMAND ${GENERATOR} ${KIND} ${WORK}/${KIND}.mdl RESULT_VARIABLE Made)
 if(NOT Made EQUAL 0)
   message(FATAL_ERROR "the generator failed")
 endif()
 file(SHA256 ${SAMPLE} Bundled)
-file(SHA256 ${WORK}/torus.mdl Fresh)
+file(SHA256 ${WORK}/${KIND}.mdl Fresh)
 if(NOT Bundled STREQUAL Fresh)
-  message(FATAL_ERROR "samples/torus.mdl differs from what mdlgen makes: run mdlgen sample samples/torus.mdl")
+  message(FATAL_ERROR "${SAMPLE} differs from what mdlgen makes: run mdlgen ${KIND} ${SAMPLE}")
 endif()

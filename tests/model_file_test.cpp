@@ -1,4 +1,4 @@
-#include "shell/model_file.h"
+#include "model/model_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

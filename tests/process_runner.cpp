@@ -41,11 +41,16 @@ std::vector<char*> Pointers(std::vector<std::string>& Strings) {
 Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions& Options) {
   int In[2];
   int Out[2];
-  if (pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0) return {};
+  int Err[2] = {-1, -1};
+  if (pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0 ||
+      (Options.CaptureErrors && pipe2(Err, O_CLOEXEC) != 0)) {
+    return {};
+  }
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
   posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+  if (Options.CaptureErrors) posix_spawn_file_actions_adddup2(&Actions, Err[1], 2);
   std::vector<std::string> Args = Command;
   std::vector<std::string> Env = Environment(Options);
   std::vector<char*> ArgPointers = Pointers(Args);
@@ -58,8 +63,10 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   posix_spawn_file_actions_destroy(&Actions);
   close(In[0]);
   close(Out[1]);
+  if (Options.CaptureErrors) close(Err[1]);
   C.InputFd = In[1];
   C.OutputFd = Out[0];
+  C.ErrorFd = Err[0];
   signal(SIGPIPE, SIG_IGN);
   if (!Options.Input.empty()) {
     [[maybe_unused]] const ssize_t W = write(C.InputFd, Options.Input.data(), Options.Input.size());
@@ -73,22 +80,33 @@ ProcessResult FinishProcess(Child& C, double TimeoutSeconds) {
   C.InputFd = -1;
   const auto Deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
-  for (;;) {
-    pollfd P = {C.OutputFd, POLLIN, 0};
-    const int Ready = poll(&P, 1, 50);
-    if (Ready > 0) {
-      char Buffer[4096];
-      const ssize_t Got = read(C.OutputFd, Buffer, sizeof Buffer);
-      if (Got <= 0) break;
-      Result.Output.append(Buffer, static_cast<size_t>(Got));
+  // Both streams are read as they come, so that neither pipe fills while the other is awaited.
+  pollfd P[2] = {{C.OutputFd, POLLIN, 0}, {C.ErrorFd, POLLIN, 0}};
+  std::string* Into[2] = {&Result.Output, &Result.Errors};
+  while (P[0].fd >= 0 || P[1].fd >= 0) {
+    if (poll(P, 2, 50) > 0) {
+      for (int I = 0; I < 2; ++I) {
+        if (P[I].fd < 0 || P[I].revents == 0) continue;
+        char Buffer[4096];
+        const ssize_t Got = read(P[I].fd, Buffer, sizeof Buffer);
+        if (Got > 0) {
+          Into[I]->append(Buffer, static_cast<size_t>(Got));
+        } else {
+          close(P[I].fd);
+          P[I].fd = -1;
+        }
+      }
     }
     if (std::chrono::steady_clock::now() > Deadline) {
       kill(C.Pid, SIGKILL);
       break;
     }
   }
-  close(C.OutputFd);
+  for (const pollfd& Open : P) {
+    if (Open.fd >= 0) close(Open.fd);
+  }
   C.OutputFd = -1;
+  C.ErrorFd = -1;
   int Status = 0;
   waitpid(C.Pid, &Status, 0);
   if (WIFEXITED(Status)) Result.ExitCode = WEXITSTATUS(Status);
@@ -101,4 +119,5 @@ ProcessResult RunProcess(const std::vector<std::string>& Command, const ProcessO
 }
 
 std::string ViewerPath() { return WIREPOSE_PATH; }
+std::string ConverterPath() { return CONVERTER_PATH; }
 std::string FixturePath(const std::string& Name) { return std::string(FIXTURE_DIR) + "/" + Name; }

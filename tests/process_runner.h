@@ -6,6 +6,7 @@
 
 struct ProcessResult {
   std::string Output;  // standard output
+  std::string Errors;  // standard error, when captured
   int ExitCode = -1;   // -1 when it did not exit normally
 };
 
@@ -13,6 +14,7 @@ struct ProcessOptions {
   std::string Input;               // written to standard input, which is then closed
   std::vector<std::string> Unset;  // environment variables removed
   std::vector<std::string> Set;    // "NAME=value" entries added
+  bool CaptureErrors = false;      // standard error into the result, else the test's own
 };
 
 // Runs the program to its end.
@@ -24,6 +26,7 @@ struct Child {
   int Pid = -1;
   int InputFd = -1;
   int OutputFd = -1;
+  int ErrorFd = -1;
 };
 
 [[nodiscard]] Child StartProcess(const std::vector<std::string>& Command,
@@ -33,6 +36,7 @@ struct Child {
 // TimeoutSeconds.
 ProcessResult FinishProcess(Child& C, double TimeoutSeconds);
 
-// The path of the viewer and of the fixture folder, from the build.
+// The paths of the viewer, the converter and the fixture folder, from the build.
 std::string ViewerPath();
+std::string ConverterPath();
 std::string FixturePath(const std::string& Name);

@@ -8,7 +8,7 @@
 
 #include "process_runner.h"
 #include "shell/header_report.h"
-#include "shell/model_file.h"
+#include "model/model_file.h"
 #include "shell/usage_screen.h"
 
 namespace {

@@ -369,6 +369,31 @@ TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
   EndWithEscape();
 }
 
+// A file of the later layout, its two frames in a group, converted and shown: the same pictures
+// as the same model written in the viewer's layout, frame by frame.
+TEST_F(Window, AConvertedFileShowsAsTheViewersLayoutDoes) {
+  char Folder[] = "/tmp/wirepose-window-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder), nullptr);
+  const std::string Converted = std::string(Folder) + "/picture.mdl";
+  ASSERT_EQ(RunProcess({ConverterPath(), FixturePath("later_picture.mdl"), Converted}).ExitCode, 0);
+  const auto Frames = [this](const std::string& Path) {
+    StartOn(Path);
+    std::vector<Picture> Shown = {Grab()};
+    Key("space");
+    Shown.push_back(Grab());
+    EndWithEscape();
+    WindowId.clear();
+    return Shown;
+  };
+  const std::vector<Picture> FromConverted = Frames(Converted);
+  const std::vector<Picture> Direct = Frames(FixturePath("picture.mdl"));
+  ExpectShows(FromConverted[0], PictureOf(0));
+  ExpectShows(FromConverted[1], PictureOf(1));
+  EXPECT_TRUE(FromConverted[0] == Direct[0]);
+  EXPECT_TRUE(FromConverted[1] == Direct[1]);
+  std::filesystem::remove_all(Folder);
+}
+
 TEST_F(Window, CursorAndPageKeysMoveThePicture) {
   Start("picture.mdl");
   Key("Left");  // the centre moves 10 along packed Y: the picture 15 pixels left

@@ -1,38 +1,66 @@
 // mdlgen: writes the bundled sample model and the test fixtures.
-//   mdlgen sample FILE     the animated sample
-//   mdlgen fixtures DIR    every fixture the tests and benchmarks read
+//   mdlgen sample FILE        the animated sample
+//   mdlgen later-sample FILE  the same in the later layout, its frames in groups
+//   mdlgen fixtures DIR       every fixture the tests, benchmarks and fuzz targets read
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 
-#include "model_writer.h"
+#include "model_shapes.h"
 
 namespace {
 
-// Three vertices and one triangle in two frames; frame 1 is frame 0 moved by 10 along packed Y.
-ModelDescription Triangle() {
+Bytes Cut(Bytes Data, size_t Size) {
+  Data.resize(Size);
+  return Data;
+}
+
+// For the window tests: scale 1.5, a shift of 6 on both axes, two frames.
+ModelDescription PictureModel() {
   ModelDescription M;
-  M.Triangles = {{0, 1, 2}};
-  M.Frames = {{{128, 100, 100, 0}, {128, 200, 100, 0}, {128, 100, 200, 0}},
-              {{128, 110, 100, 0}, {128, 210, 100, 0}, {128, 110, 200, 0}}};
+  M.Scale = {1.5f, 1.5f, 1.5f};
+  M.Offset = {2.0f, -4.0f, 6.0f};
+  M.Triangles = {{0, 1, 2}, {2, 3, 0}};
+  M.Frames = {{{128, 40, 60, 0}, {128, 200, 70, 0}, {128, 190, 200, 0}, {128, 60, 180, 0}},
+              {{128, 50, 60, 0}, {128, 210, 70, 0}, {128, 200, 200, 0}, {128, 70, 180, 0}}};
   return M;
 }
 
-std::vector<uint8_t> Cut(std::vector<uint8_t> Bytes, size_t Size) {
-  Bytes.resize(Size);
-  return Bytes;
+ModelDescription Sample() { return TorusModel(16, 12, 8); }
+
+// The sample in the later layout: a single frame, then groups of four and three; one texture,
+// a group of two pictures.
+ModelDescription LaterSample() {
+  ModelDescription M = Sample();
+  M.FrameGroups = {0, 4, 3};
+  M.NumTextures = 1;
+  M.TextureWidth = 8;
+  M.TextureHeight = 8;
+  M.TextureGroups = {2};
+  return M;
 }
 
 struct Fixture {
   const char* Name;
-  std::vector<uint8_t> Bytes;
+  Bytes Data;
 };
 
+// The 76 header bytes alone; no texture is made.
+Bytes HeaderBytes(ModelDescription D) {
+  const int32_t Textures = D.NumTextures;
+  D.NumTextures = 0;
+  ModelContents M = Contents(D, Layout::Viewer);
+  M.Header.NumTextures = Textures;
+  Bytes Out;
+  PutHeader(Out, M.Header);
+  return Out;
+}
+
 std::vector<Fixture> Fixtures() {
-  const ModelDescription Tri = Triangle();
-  const std::vector<uint8_t> TriBytes = ModelBytes(Tri);  // 76 + 36 + 16 + 2 x 24 = 176 bytes
+  const ModelDescription Tri = TriangleModel();
+  const Bytes TriBytes = ModelBytes(Tri);  // 76 + 36 + 16 + 2 x 24 = 176 bytes
   std::vector<Fixture> All;
   All.push_back({"triangle.mdl", TriBytes});
   All.push_back({"empty.mdl", {}});
@@ -45,38 +73,38 @@ std::vector<Fixture> Fixtures() {
   All.push_back({"cut_triangles.mdl", Cut(TriBytes, 112 + 10)});
   All.push_back({"cut_frame0.mdl", Cut(TriBytes, 128 + 12 + 10)});
 
-  ModelDescription Extra = Triangle();
+  ModelDescription Extra = TriangleModel();
   Extra.NumFrames = 1;  // holds two frames and trailing bytes
-  std::vector<uint8_t> ExtraBytes = ModelBytes(Extra);
+  Bytes ExtraBytes = ModelBytes(Extra);
   ExtraBytes.insert(ExtraBytes.end(), {1, 2, 3, 4, 5});
   All.push_back({"extra_frames.mdl", ExtraBytes});
 
-  ModelDescription Textured = Triangle();
+  ModelDescription Textured = TriangleModel();
   Textured.NumTextures = 1;
   Textured.TextureWidth = 8;
   Textured.TextureHeight = 8;
   All.push_back({"textured.mdl", ModelBytes(Textured)});
 
-  ModelDescription Wrapped = Triangle();  // its texture size wraps to 4 bytes in 32 bits
+  ModelDescription Wrapped = TriangleModel();  // its texture size wraps to 4 bytes in 32 bits
   Wrapped.NumTextures = 1;
   Wrapped.TextureWidth = 65536;
   Wrapped.TextureHeight = 65536;
-  std::vector<uint8_t> WrappedBytes = HeaderBytes(Wrapped);
+  Bytes WrappedBytes = HeaderBytes(Wrapped);
   WrappedBytes.insert(WrappedBytes.end(), 4, 0);
   WrappedBytes.insert(WrappedBytes.end(), TriBytes.begin() + 76, TriBytes.end());
   All.push_back({"wrapped_texture.mdl", WrappedBytes});
 
-  ModelDescription Missing = Triangle();
+  ModelDescription Missing = TriangleModel();
   Missing.NumFrames = 4;  // only two are there
   All.push_back({"missing_frames.mdl", ModelBytes(Missing)});
 
   for (const int32_t Count : {1025, 1024}) {
     ModelDescription Many;
-    Many.Frames = {std::vector<PackedVertex>(static_cast<size_t>(Count))};
+    Many.Frames = {std::vector<FrameVertex>(static_cast<size_t>(Count))};
     Many.Triangles.assign(static_cast<size_t>(Count), {0, 1, 2});
     All.push_back({Count > 1024 ? "too_many.mdl" : "full_tables.mdl", ModelBytes(Many)});
   }
-  ModelDescription ManyTriangles = Triangle();
+  ModelDescription ManyTriangles = TriangleModel();
   ManyTriangles.Triangles.assign(1025, {0, 1, 2});
   All.push_back({"too_many_triangles.mdl", ModelBytes(ManyTriangles)});
 
@@ -97,19 +125,13 @@ std::vector<Fixture> Fixtures() {
   Odd.NumFrames = 0;
   All.push_back({"odd_header.mdl", HeaderBytes(Odd)});
 
-  ModelDescription Picture;  // for the window test: scale 1.5, a shift of 6 on both axes
-  Picture.Scale = {1.5f, 1.5f, 1.5f};
-  Picture.Offset = {2.0f, -4.0f, 6.0f};
-  Picture.Triangles = {{0, 1, 2}, {2, 3, 0}};
-  Picture.Frames = {{{128, 40, 60, 0}, {128, 200, 70, 0}, {128, 190, 200, 0}, {128, 60, 180, 0}},
-                    {{128, 50, 60, 0}, {128, 210, 70, 0}, {128, 200, 200, 0}, {128, 70, 180, 0}}};
-  All.push_back({"picture.mdl", ModelBytes(Picture)});
+  All.push_back({"picture.mdl", ModelBytes(PictureModel())});
 
   // Hostile headers on the triangle: values no sane exporter writes.
   constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float Inf = std::numeric_limits<float>::infinity();
   const auto Hostile = [&All](const char* Name, auto Change) {
-    ModelDescription M = Triangle();
+    ModelDescription M = TriangleModel();
     Change(M);
     All.push_back({Name, ModelBytes(M)});
   };
@@ -132,10 +154,21 @@ std::vector<Fixture> Fixtures() {
 
   All.push_back({"sphere.mdl", ModelBytes(SphereModel(32, 17))});
   All.push_back({"spiky.mdl", ModelBytes(SpikyModel(1024, 1024))});
+
+  // The later layout: seeds for its fuzz target, and the picture with its frames in a group.
+  All.push_back({"later_sample.mdl", ModelBytes(LaterSample(), Layout::Later)});
+  ModelDescription LaterPicture = PictureModel();
+  LaterPicture.FrameGroups = {2};
+  All.push_back({"later_picture.mdl", ModelBytes(LaterPicture, Layout::Later)});
+  ModelDescription LaterTextured = TriangleModel();
+  LaterTextured.NumTextures = 2;
+  LaterTextured.TextureWidth = 4;
+  LaterTextured.TextureHeight = 3;
+  LaterTextured.TextureGroups = {3, 0};
+  LaterTextured.FrameNames = {"sixteen-bytes-ab", "second"};
+  All.push_back({"later_textured.mdl", ModelBytes(LaterTextured, Layout::Later)});
   return All;
 }
-
-ModelDescription Sample() { return TorusModel(16, 12, 8); }
 
 }  // namespace
 
@@ -143,14 +176,18 @@ int main(int ArgCount, char** Args) {
   if (ArgCount == 3 && std::strcmp(Args[1], "sample") == 0) {
     return WriteFile(Args[2], ModelBytes(Sample())) ? 0 : 1;
   }
+  if (ArgCount == 3 && std::strcmp(Args[1], "later-sample") == 0) {
+    return WriteFile(Args[2], ModelBytes(LaterSample(), Layout::Later)) ? 0 : 1;
+  }
   if (ArgCount == 3 && std::strcmp(Args[1], "fixtures") == 0) {
     const std::filesystem::path Dir = Args[2];
     std::filesystem::create_directories(Dir);
     for (const Fixture& F : Fixtures()) {
-      if (!WriteFile((Dir / F.Name).string(), F.Bytes)) return 1;
+      if (!WriteFile((Dir / F.Name).string(), F.Data)) return 1;
     }
     return WriteFile((Dir / "sample.mdl").string(), ModelBytes(Sample())) ? 0 : 1;
   }
-  std::fputs("usage: mdlgen sample FILE | mdlgen fixtures DIR\n", stderr);
+  std::fputs("usage: mdlgen sample FILE | mdlgen later-sample FILE | mdlgen fixtures DIR\n",
+             stderr);
   return 2;
 }

@@ -11,7 +11,7 @@
 #include "platform/keyboard.h"
 #include "shell/header_report.h"
 #include "shell/keyboard_commands.h"
-#include "shell/model_file.h"
+#include "model/model_file.h"
 #include "shell/usage_screen.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"

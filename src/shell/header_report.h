@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/model_file.h"
+#include "model/model_file.h"
 
 // A single in the report's real format: 18 significant digits, five decimals rounded half away
 // from zero, scientific from 10^36, "NAN"/"INF"/"-INF" padded to 7; a set sign bit gives "-".

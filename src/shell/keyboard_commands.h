@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "shell/model_file.h"
+#include "model/model_file.h"
 #include "view3d/view_state.h"
 
 constexpr long double SpinStep = 0x8EFA351294E9C8AEp-70L;           // pi/360 in extended precision

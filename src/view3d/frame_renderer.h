@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/model_file.h"
+#include "model/model_file.h"
 #include "view3d/view_state.h"
 
 // Draws page DrawPage in colour DrawPage + 1 (black while drawn, grey (49, 49, 49) once done),

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/model_file.h"
+#include "model/model_file.h"
 #include "view3d/view_state.h"
 
 struct ScreenPoint {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/model_file.h"
+#include "model/model_file.h"
 
 struct ViewCenter3 {
   int16_t X = 0;

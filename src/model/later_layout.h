@@ -1,0 +1,55 @@
+// Model files in the later layout: reading them from their bytes, and writing them in the viewer's
+// layout. The reader checks what the viewer needs and the converter must be sure of; each problem
+// names what is wrong and the byte offset where it lies.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/model_writer.h"
+#include "model/records.h"
+
+struct LayoutProblem {
+  std::string What;  // what is wrong, its offset included
+  uint64_t Offset = 0;
+};
+
+struct LaterFrame {
+  size_t Offset = 0;   // of its min; then max, name and vertices
+  int32_t Entry = 0;   // the frame entry that holds it
+  int32_t Place = -1;  // its place in a group, or -1 for a single frame
+};
+
+// Where the parts of a later-layout file lie; the bytes stay in the file's buffer.
+struct LaterModel {
+  ModelHeader Header;
+  std::vector<size_t> Pictures;      // the offset of each texture's first picture
+  size_t TextureVerticesOffset = 0;  // then the triangles, right after them
+  std::vector<LaterFrame> Frames;    // every single frame, in file order
+  int32_t Groups = 0;                // frame entries that are groups
+  size_t End = 0;                    // where the last frame ends: bytes after it are not read
+  uint64_t ViewerSize = 0;           // the size of the file in the viewer's layout
+};
+
+// Limit of a file in the viewer's layout: its positions are 32-bit.
+constexpr uint64_t MaxViewerSize = (uint64_t{1} << 31) - 1;
+
+struct LaterReading {
+  LaterModel Model;
+  std::optional<LayoutProblem> Problem;  // set when the file cannot be converted
+};
+
+// Reads a later-layout file from all of its bytes.
+[[nodiscard]] LaterReading ReadLaterLayout(std::span<const uint8_t> File);
+
+// The file in the viewer's layout: the header with Version ViewerLayoutVersion and NumFrames the
+// number of single frames, each texture's first picture, the texture vertices and triangles as
+// they are, and every single frame in file order.
+[[nodiscard]] Bytes ViewerLayoutOf(const LaterModel& M, std::span<const uint8_t> File);
+
+// A frame's name: its bytes up to the first zero, at most 16.
+[[nodiscard]] std::span<const uint8_t> FrameName(const LaterFrame& F,
+                                                 std::span<const uint8_t> File);

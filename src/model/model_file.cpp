@@ -1,0 +1,86 @@
+#include "model/model_file.h"
+
+#include <algorithm>
+#include <span>
+
+#include "platform/fatal_stop.h"
+
+namespace {
+
+constexpr size_t MaxBlockSize = size_t{MaxEntries} * TriangleSize;  // the largest block read
+constexpr int IncompleteFrameError = 100;
+
+// Position arithmetic of the file layout: 32-bit two's complement that wraps.
+int32_t Wrap(uint32_t Value) { return static_cast<int32_t>(Value); }
+uint32_t U(int32_t Value) { return static_cast<uint32_t>(Value); }
+
+// Reads the records, RecordSize bytes each, in one go. A short read leaves the records past the
+// delivered bytes zero and the partly delivered one filled from its start.
+template <typename Record, typename Decode>
+bool ReadRecords(OpenFile& File, std::span<Record> Records, int32_t RecordSize, Decode DecodeOne) {
+  std::array<uint8_t, MaxBlockSize> Bytes = {};
+  const size_t Size = Records.size() * static_cast<size_t>(RecordSize);
+  const ReadResult Got = ReadBytes(File, Bytes.data(), Size);
+  for (size_t I = 0; I < Records.size(); ++I) Records[I] = DecodeOne(&Bytes[I * RecordSize]);
+  return Got.Error == 0 && Got.Delivered == Size;
+}
+
+// The number of records a block reads: none for a count below 1, at most a table's worth.
+size_t RecordsToRead(int32_t Count) {
+  return static_cast<size_t>(std::clamp(Count, 0, MaxEntries));
+}
+
+int32_t FrameVerticesPos(const Model& M, int32_t K) {
+  return Wrap(U(M.FramesPos) + FrameHeadSize + U(K) * U(M.FrameSize));
+}
+
+}  // namespace
+
+LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
+  if (!OpenForReading(M.ModelFile, ModelFileName)) return LoadOutcome::OpenFailed;
+  bool PendingIoError = false;
+
+  std::array<uint8_t, HeaderSize> HeaderBytes = {};
+  const ReadResult Got = ReadBytes(M.ModelFile, HeaderBytes.data(), HeaderBytes.size());
+  PendingIoError |= Got.Error != 0 || Got.Delivered != HeaderBytes.size();
+  M.Header = DecodeHeader(HeaderBytes.data());
+  const ModelHeader& H = M.Header;
+
+  const uint32_t TextureSize = U(H.TextureWidth) * U(H.TextureHeight) + 4;
+  M.TextureVerticesPos = Wrap(TextureSize * U(H.NumTextures) + HeaderSize);
+  M.TrianglesPos = Wrap(U(M.TextureVerticesPos) + TextureVertexSize * U(H.NumVertices));
+  M.FramesPos = Wrap(U(M.TrianglesPos) + TriangleSize * U(H.NumTriangles));
+  M.FrameSize = Wrap(FrameHeadSize + FrameVertexSize * U(H.NumVertices));
+  PendingIoError |= H.NumVertices > MaxEntries || H.NumTriangles > MaxEntries;
+
+  const size_t Vertices = RecordsToRead(H.NumVertices);
+  MoveTo(M.ModelFile, M.TextureVerticesPos);
+  PendingIoError |= !ReadRecords(M.ModelFile, std::span(M.TextureVertices).first(Vertices),
+                                 TextureVertexSize, DecodeTextureVertex);
+  MoveTo(M.ModelFile, M.TrianglesPos);
+  PendingIoError |=
+      !ReadRecords(M.ModelFile, std::span(M.Triangles).first(RecordsToRead(H.NumTriangles)),
+                   TriangleSize, DecodeTriangle);
+  MoveTo(M.ModelFile, FrameVerticesPos(M, 0));
+  PendingIoError |= !ReadRecords(M.ModelFile, std::span(M.FrameVertices).first(Vertices),
+                                 FrameVertexSize, DecodeFrameVertex);
+
+  return PendingIoError ? LoadOutcome::Invalid : LoadOutcome::Loaded;
+}
+
+void LoadFrame(Model& M, int32_t K) {
+  MoveTo(M.ModelFile, FrameVerticesPos(M, K));
+  const size_t Vertices = RecordsToRead(M.Header.NumVertices);
+  std::array<uint8_t, MaxEntries * FrameVertexSize> Bytes;
+  const ReadResult Got = ReadBytes(M.ModelFile, Bytes.data(), Vertices * FrameVertexSize);
+  const size_t Complete = Got.Delivered / FrameVertexSize;
+  for (size_t I = 0; I < Complete; ++I)
+    M.FrameVertices[I] = DecodeFrameVertex(&Bytes[I * FrameVertexSize]);
+  if (Got.Error != 0) FatalStop(Got.Error);
+  if (Complete < Vertices) FatalStop(IncompleteFrameError);
+  M.CurrentFrame = K;
+}
+
+void CloseModel(Model& M) {
+  if (const int Error = CloseFile(M.ModelFile)) FatalStop(Error);
+}

@@ -1,0 +1,36 @@
+// The model in the viewer's layout: the tables of one model, and loading them from its file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/records.h"
+#include "platform/file_access.h"
+
+struct Model {
+  OpenFile ModelFile;
+  ModelHeader Header;
+  int32_t TextureVerticesPos = 0;
+  int32_t TrianglesPos = 0;
+  int32_t FramesPos = 0;
+  int32_t FrameSize = 0;
+  std::array<TextureVertex, MaxEntries> TextureVertices = {};
+  std::array<Triangle, MaxEntries> Triangles = {};
+  std::array<FrameVertex, MaxEntries> FrameVertices = {};
+  int32_t CurrentFrame = 0;
+};
+
+enum class LoadOutcome { Loaded, OpenFailed, Invalid };
+
+// Opens the file and reads the header, texture vertices, triangles and frame 0 into a model that
+// is still all zero. Any failed or short read makes the outcome Invalid, as does a vertex or
+// triangle count above MaxEntries; the file stays open unless the open failed.
+LoadOutcome LoadModel(Model& M, const std::string& ModelFileName);
+
+// Reads frame K's vertices and makes K the current frame; a failed read ends the run by a fatal
+// stop with the system's error number, an incomplete one with 100. Any K is accepted.
+void LoadFrame(Model& M, int32_t K);
+
+// Closes the model file; a failure is a fatal stop.
+void CloseModel(Model& M);

@@ -1,0 +1,284 @@
+// The later layout's reader and its conversion into the viewer's layout.
+#include "model/later_layout.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "model/model_file.h"
+#include "model_shapes.h"
+
+namespace {
+
+void SetI32(Bytes& B, size_t Offset, int32_t Value) {
+  Bytes Field;
+  PutI32(Field, Value);
+  std::copy(Field.begin(), Field.end(), B.begin() + static_cast<std::ptrdiff_t>(Offset));
+}
+
+LaterReading Read(const Bytes& B) { return ReadLaterLayout(B); }
+
+Bytes Converted(const Bytes& Later) {
+  const LaterReading R = ReadLaterLayout(Later);
+  EXPECT_FALSE(R.Problem) << R.Problem->What;
+  return R.Problem ? Bytes{} : ViewerLayoutOf(R.Model, Later);
+}
+
+
+struct ConversionCase {
+  const char* Name;
+  ModelDescription Model;
+};
+
+std::vector<ConversionCase> ConversionCases() {
+  std::vector<ConversionCase> All;
+  All.push_back({"SingleTexturesAndFrames", TriangleModel()});
+  All.back().Model.NumTextures = 2;
+  All.back().Model.TextureWidth = 3;
+  All.back().Model.TextureHeight = 5;
+
+  ModelDescription Grouped = TorusModel(6, 4, 9);  // frames: single, group of 3, single, group of 4
+  Grouped.FrameGroups = {0, 3, 0, 4};
+  Grouped.NumTextures = 3;
+  Grouped.TextureWidth = 4;
+  Grouped.TextureHeight = 2;
+  Grouped.TextureGroups = {2, 0, 1};
+  All.push_back({"GroupedTexturesAndFrames", Grouped});
+
+  ModelDescription OneGroup = TriangleModel();  // all frames in one group
+  OneGroup.FrameGroups = {2};
+  All.push_back({"NoTexturesOneGroup", OneGroup});
+
+  ModelDescription NoTriangles = TriangleModel();
+  NoTriangles.Triangles.clear();
+  All.push_back({"NoTriangles", NoTriangles});
+
+  ModelDescription Full = SpikyModel(1024, 1024);
+  Full.Frames.push_back(Full.Frames[0]);
+  Full.FrameGroups = {2};
+  All.push_back({"FullTables", Full});
+
+  ModelDescription Named = TriangleModel();
+  Named.FrameNames = {"sixteen-bytes-ab", "\x01\xff name\"\\"};
+  Named.Flags = -1;
+  Named.Size = 12.5f;
+  All.push_back({"LongNamesFlagsAndSize", Named});
+  return All;
+}
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+// The converted bytes are the model written straight in the viewer's layout, and the viewer's
+// reader finds frame k of the later file at its frame k.
+TEST_P(Conversion, GivesTheViewersLayout) {
+  const ModelDescription& D = GetParam().Model;
+  const Bytes Out = Converted(ModelBytes(D, Layout::Later));
+  EXPECT_EQ(Out, ModelBytes(D, Layout::Viewer));
+
+  char Name[] = "/tmp/wirepose-later-XXXXXX";
+  const int Fd = mkstemp(Name);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(write(Fd, Out.data(), Out.size()), static_cast<ssize_t>(Out.size()));
+  close(Fd);
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, Name), LoadOutcome::Loaded);
+  EXPECT_EQ(M->Header.NumFrames, static_cast<int32_t>(D.Frames.size()));
+  for (size_t K = D.Frames.size(); K-- > 0;) {
+    LoadFrame(*M, static_cast<int32_t>(K));
+    for (size_t V = 0; V < D.Frames[K].size(); ++V) {
+      ASSERT_EQ(M->FrameVertices[V].Y, D.Frames[K][V].Y) << "frame " << K << " vertex " << V;
+    }
+  }
+  CloseModel(*M);
+  unlink(Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Conversion, testing::ValuesIn(ConversionCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Bytes laid out by hand, not by the writer: the header's first 76 bytes go over as they are
+// (NaN payloads and negative zeros included) but for Version and NumFrames; Flags, Size, the
+// times, the group's box and the names are dropped.
+TEST(Conversion, KeepsTheHeaderBytesAndDropsWhatTheViewerDoesNotRead) {
+  Bytes In(84);
+  for (size_t I = 0; I < In.size(); ++I) In[I] = static_cast<uint8_t>(0x80 + 37 * I);
+  SetI32(In, 4, 6);
+  SetI32(In, 8, 0x7F800001);  // a signalling NaN as the X scale
+  SetI32(In, 12, INT32_MIN);  // -0.0
+  SetI32(In, 48, 1);          // one texture of 2 x 1
+  SetI32(In, 52, 2);
+  SetI32(In, 56, 1);
+  SetI32(In, 60, 1);  // one vertex
+  SetI32(In, 64, 0);  // no triangles
+  SetI32(In, 68, 1);  // one frame entry, a group of two
+  const Bytes Rest = {1,    0,    0,    0,    2, 0, 0, 0, 0, 0, 0, 0,
+                      0,    0,    0,    0,     // texture: a group of 2, times,
+                      0xA1, 0xA2, 0xB1, 0xB2,  // two pictures
+                      9,    9,    9,    9,    9, 9, 9, 9, 9, 9, 9, 9,  // one texture vertex
+                      1,    0,    0,    0,    2, 0, 0, 0,              // frame entry: a group of 2,
+                      7,    7,    7,    0,    8, 8, 8, 0,              // its box, its times
+                      0,    0,    0,    0,    0, 0, 0, 0};
+  In.insert(In.end(), Rest.begin(), Rest.end());
+  for (const uint8_t F : {uint8_t{1}, uint8_t{2}}) {  // two frames: box, name, one vertex
+    const Bytes Frame = {F, F, F, 0, 0xF0, 0xF0, 0xF0, 0, 'n', 'a', 'm', 'e',  0,    0,
+                         0, 0, 0, 0, 0,    0,    0,    0, 0,   0,   F,   0x10, 0x20, 0x30};
+    In.insert(In.end(), Frame.begin(), Frame.end());
+  }
+  Bytes Expected(In.begin(), In.begin() + 76);
+  SetI32(Expected, 4, ViewerLayoutVersion);
+  SetI32(Expected, 68, 2);
+  const Bytes Tail = {0,    0,    0,    0,    0xA1, 0xA2, 9,    9,    9,    9,    9,   9, 9,
+                      9,    9,    9,    9,    9,    0,    0,    0,    0,    1,    1,   1, 0,
+                      0xF0, 0xF0, 0xF0, 0,    1,    0x10, 0x20, 0x30, 0,    0,    0,   0, 2,
+                      2,    2,    0,    0xF0, 0xF0, 0xF0, 0,    2,    0x10, 0x20, 0x30};
+  Expected.insert(Expected.end(), Tail.begin(), Tail.end());
+  EXPECT_EQ(Converted(In), Expected);
+
+  const LaterReading R = Read(In);
+  ASSERT_EQ(R.Model.Frames.size(), 2u);
+  EXPECT_EQ(R.Model.Frames[1].Entry, 0);
+  EXPECT_EQ(R.Model.Frames[1].Place, 1);
+  EXPECT_EQ(R.Model.Groups, 1);
+  const auto Name = FrameName(R.Model.Frames[0], In);
+  EXPECT_EQ(std::string(Name.begin(), Name.end()), "name");
+  EXPECT_EQ(R.Model.End, In.size());
+  EXPECT_EQ(R.Model.ViewerSize, Expected.size());
+}
+
+TEST(Conversion, BytesAfterTheLastFrameAreNotRead) {
+  Bytes In = ModelBytes(TriangleModel(), Layout::Later);
+  const size_t End = In.size();
+  In.insert(In.end(), {1, 2, 3});
+  const LaterReading R = Read(In);
+  ASSERT_FALSE(R.Problem);
+  EXPECT_EQ(R.Model.End, End);
+  EXPECT_EQ(ViewerLayoutOf(R.Model, In), ModelBytes(TriangleModel(), Layout::Viewer));
+}
+
+struct ProblemCase {
+  const char* Name;
+  Bytes File;
+  const char* Says;  // a part of the problem's text
+  uint64_t Offset;
+};
+
+// The triangle in the later layout: header 84, texture vertices 84..120, the triangle 120..136,
+// frame entries at 136 and 176, each 40 bytes, the file ends at 216.
+std::vector<ProblemCase> ProblemCases() {
+  const Bytes Tri = ModelBytes(TriangleModel(), Layout::Later);
+  const auto PatchedOf = [](Bytes B, size_t Offset, int32_t Value) {
+    SetI32(B, Offset, Value);
+    return B;
+  };
+  const auto Patched = [&](size_t Offset, int32_t Value) { return PatchedOf(Tri, Offset, Value); };
+  const auto Cut = [](Bytes B, size_t Size) {
+    B.resize(Size);
+    return B;
+  };
+  ModelDescription Textured = TriangleModel();  // textures at 84 (single) and 96 (a group of 1)
+  Textured.NumTextures = 2;
+  Textured.TextureWidth = 4;
+  Textured.TextureHeight = 2;
+  Textured.TextureGroups = {0, 1};
+  const Bytes Tex = ModelBytes(Textured, Layout::Later);
+  ModelDescription GroupedFrames = TriangleModel();  // one entry at 136: a group of 2
+  GroupedFrames.FrameGroups = {2};
+  const Bytes Grouped = ModelBytes(GroupedFrames, Layout::Later);
+  const auto PatchedTex = [&](size_t Offset, int32_t Value) {
+    return PatchedOf(Tex, Offset, Value);
+  };
+  Bytes WideTexture = PatchedTex(52, 65536);
+  SetI32(WideTexture, 56, -65536);
+  Bytes Badly = Patched(128, -1);
+
+  return {
+      {"Empty", {}, "the file is 0 bytes, shorter than the 84-byte header", 0},
+      {"ShortHeader", Cut(Tri, 83), "shorter than the 84-byte header (it ends at offset 83)", 83},
+      {"ViewersLayout", ModelBytes(TriangleModel(), Layout::Viewer),
+       "Version at offset 4 is 101, not 6: the file is not in the later layout, and may already "
+       "be in the viewer's",
+       4},
+      {"TooManyVertices", Patched(60, 1025), "NumVertices at offset 60 is 1025, outside 0..1024",
+       60},
+      {"NegativeVertices", Patched(60, -1), "NumVertices at offset 60 is -1, outside 0..1024", 60},
+      {"TooManyTriangles", Patched(64, 1025), "NumTriangles at offset 64 is 1025, outside 0..1024",
+       64},
+      {"NegativeTextures", Patched(48, -1), "NumTextures at offset 48 is -1, negative", 48},
+      {"NoFrames", Patched(68, 0),
+       "NumFrames at offset 68 is 0, below 1 (the viewer needs frame 0)", 68},
+      {"NegativePictureSize", WideTexture,
+       "TextureWidth x TextureHeight at offset 52 is -4294967296, not positive, with 2 textures",
+       52},
+      {"ZeroPictureSize", PatchedTex(56, 0), "TextureWidth x TextureHeight at offset 52 is 0", 52},
+      {"TextureGroupOfNone", PatchedTex(100, 0),
+       "texture 1: the group count at offset 100 is 0, below 1", 100},
+      {"TextureGroupTooLarge", PatchedTex(100, 1000),
+       "texture 1: the group count at offset 100 is 1000, more than the ", 100},
+      {"TextureCut", Cut(Tex, 90),
+       "texture 0 (at offset 84) reaches past the end of the file at offset 90", 90},
+      {"TextureVerticesCut", Cut(Tri, 100), "the texture vertices (at offset 84) reach", 100},
+      {"TrianglesCut", Cut(Tri, 130),
+       "the triangles (at offset 120) reach past the end of the file at offset 130", 130},
+      {"FrameCut", Cut(Tri, 215),
+       "frame entry 1 (at offset 176) reaches past the end of the file at offset 215", 215},
+      {"FrameKindCut", Cut(Tri, 178), "frame entry 1 (at offset 176) reaches", 178},
+      {"FrameGroupOfNone", PatchedOf(Grouped, 140, 0),
+       "frame entry 0: the group count at offset 140 is 0, below 1", 140},
+      {"FrameGroupTooLarge", PatchedOf(Grouped, 140, 3),
+       "frame entry 0: the group count at offset 140 is 3, more than the", 140},
+      {"VertexOutOfRange", Patched(132, 3), "triangle 0 names vertex 3 at offset 132, outside 0..2",
+       132},
+      {"NegativeVertex", Badly, "triangle 0 names vertex -1 at offset 128, outside 0..2", 128},
+      {"NoVertices",
+       [&] {
+         ModelDescription D = TriangleModel();
+         D.Frames = {{}};
+         return ModelBytes(D, Layout::Later);
+       }(),
+       "triangle 0 names vertex 0 at offset 88, but the model has no vertices", 88},
+  };
+}
+
+class Problems : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(Problems, NameWhatAndWhere) {
+  const LaterReading R = Read(GetParam().File);
+  ASSERT_TRUE(R.Problem);
+  EXPECT_NE(R.Problem->What.find(GetParam().Says), std::string::npos) << R.Problem->What;
+  EXPECT_EQ(R.Problem->Offset, GetParam().Offset) << R.Problem->What;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Problems, testing::ValuesIn(ProblemCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A model whose converted file would need 2 GiB: one texture of 2^31 bytes. The bytes lie in
+// memory that is mapped but never touched, so the test costs only the pages it writes.
+TEST(Problems, AConvertedFileOf2GiBIsRefused) {
+  const size_t Picture = size_t{1} << 31;
+  const Bytes Head = [] {
+    ModelDescription D = TriangleModel();
+    D.NumTextures = 1;
+    D.TextureWidth = 0;  // no picture is made here; the header says 65536 x 32768 below
+    Bytes B = ModelBytes(D, Layout::Later);
+    SetI32(B, 48, 1);
+    SetI32(B, 52, 65536);
+    SetI32(B, 56, 32768);
+    return B;
+  }();
+  const size_t Size = Head.size() + Picture;
+  void* Memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(Memory, MAP_FAILED);
+  auto* File = static_cast<uint8_t*>(Memory);
+  std::copy(Head.begin(), Head.begin() + 88, File);  // the header, the picture's kind word
+  std::copy(Head.begin() + 88, Head.end(), File + 88 + Picture);  // the rest after the picture
+  const LaterReading R = ReadLaterLayout({File, Size});
+  munmap(Memory, Size);
+  ASSERT_TRUE(R.Problem);
+  EXPECT_NE(R.Problem->What.find("to 2 GiB or more"), std::string::npos) << R.Problem->What;
+}
+
+}  // namespace
