@@ -23,8 +23,7 @@ struct Scene {
 std::unique_ptr<Scene> LoadScene(const char* Name) {
   auto S = std::make_unique<Scene>();
   if (LoadModel(S->M, std::string(FIXTURE_DIR) + "/" + Name) != LoadOutcome::Loaded) std::abort();
-  CenterOnOrigin(S->V, S->M.Header.Origin);
-  SetupView(S->V, S->M.Header.Scale, S->M.Header.Offset);
+  StartView(S->V, S->M.Header);
   return S;
 }
 
@@ -41,8 +40,7 @@ void BM_DrawFrame(benchmark::State& State, const char* File) {
   auto S = LoadScene(File);
   SetFillStyle(SolidFill, 0);
   for (auto _ : State) {
-    DrawFrame(S->V, S->M.FrameVertices, S->M.Triangles, S->M.Header.NumVertices,
-              S->M.Header.NumTriangles);
+    DrawModelFrame(S->V, S->M);
     benchmark::ClobberMemory();
   }
 }
@@ -51,25 +49,27 @@ BENCHMARK_CAPTURE(BM_DrawFrame, sphere, "sphere.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, spiky, "spiky.mdl");
 
 void BM_PresentPage(benchmark::State& State) {
+  UseHeadlessDisplay(false);
   if (!OpenDisplay()) {
     State.SkipWithError("no offscreen display");
     return;
   }
   auto S = LoadScene("sphere.mdl");
-  DrawFrame(S->V, S->M.FrameVertices, S->M.Triangles, S->M.Header.NumVertices,
-            S->M.Header.NumTriangles);
+  DrawModelFrame(S->V, S->M);
   for (auto _ : State) PresentPage(PagePixels(0), CurrentPalette(), PresentTiming::Now);
   CloseDisplay();
+  UseHeadlessDisplay(true);
 }
 BENCHMARK(BM_PresentPage);
 
 }  // namespace
 
 int main(int ArgCount, char** Args) {
-  // The drawing benchmarks run with pages but without a window, so that nothing is presented.
+  // The drawing benchmarks run headless, so that nothing is presented; the presentation
+  // benchmark opens a window on SDL's offscreen driver.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  UseHeadlessDisplay(true);
   StartGraphics();
-  CloseDisplay();
   benchmark::Initialize(&ArgCount, Args);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

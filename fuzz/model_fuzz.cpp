@@ -28,8 +28,6 @@
 namespace {
 
 constexpr size_t KeyBytes = 8;  // the last bytes of an input, one command each
-constexpr std::array<uint8_t, 17> Commands = {'7', '9', '2', '8', '6', '4', '5', '+', '-',
-                                              'H', 'P', 'K', 'M', 'Q', 'I', ' ', '\\'};
 
 struct FatalStopped {
   int ErrorNumber;
@@ -37,25 +35,21 @@ struct FatalStopped {
 
 [[noreturn]] void ThrowFatalStop(int ErrorNumber) { throw FatalStopped{ErrorNumber}; }
 
-// Pages without a window, as the benchmarks draw: nothing is presented or paced.
+// Pages on the headless display, as the benchmarks draw: nothing is presented or paced.
 void StartPages() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  UseHeadlessDisplay(true);
   StartGraphics();
-  CloseDisplay();
   SetFatalStopHandler(ThrowFatalStop);
-}
-
-void Draw(View& V, const Model& M) {
-  DrawFrame(V, M.FrameVertices, M.Triangles, M.Header.NumVertices, M.Header.NumTriangles);
 }
 
 // One byte: a command, done 1 to 8 times, then one frame drawn.
 void PerformKeyByte(uint8_t Byte, View& V, Model& M) {
+  const std::span<const uint8_t> Commands = CommandCodes();
   const uint8_t Code = Commands[Byte % Commands.size()];
   const int Times = 1 + (Byte / Commands.size()) % 8;
   bool QuitRequested = false;
   for (int I = 0; I < Times; ++I) PerformCommand(Code, V, M, QuitRequested);
-  Draw(V, M);
+  DrawModelFrame(V, M);
 }
 
 }  // namespace
@@ -74,10 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (LoadModel(*M, "/proc/self/fd/" + std::to_string(Fd)) == LoadOutcome::Loaded) {
     const ModelHeader& H = M->Header;
     if (HeaderReportText(H).empty()) std::abort();
-    CenterOnOrigin(V, H.Origin);
-    SetupView(V, H.Scale, H.Offset);
+    StartView(V, H);
     try {
-      Draw(V, *M);
+      DrawModelFrame(V, *M);
       for (size_t I = Size - std::min(Size, KeyBytes); I < Size; ++I)
         PerformKeyByte(Data[I], V, *M);
     } catch (const FatalStopped& Stop) {

@@ -1,3 +1,3 @@
 #include "shell/driver.h"
 
-int main(int ArgCount, char** Args) { return RunProgram(ArgCount, Args); }
+int main(int ArgCount, char** Args) { RunProgram(ArgCount, Args); }

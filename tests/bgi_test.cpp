@@ -1,6 +1,7 @@
 // The drawing library on SDL's offscreen driver: pages, Bar, Line and its clipping, palette.
 #include "graphics/bgi.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -120,7 +122,8 @@ TEST_F(Graphics, FarOffLinesCostOnlyTheirVisiblePart) {
   for (int I = 0; I < 20000; ++I)
     Line(-32768, -32768 + I % 7, 32767, 32767);  // 350 visible pixels each
   const auto Elapsed = std::chrono::steady_clock::now() - Start;
-  EXPECT_LT(Elapsed, std::chrono::seconds(2));  // stepping all 65536 pixels would take far longer
+  // Stepping all 65536 pixels of each would take some seconds.
+  EXPECT_LT(Elapsed, std::chrono::milliseconds(200));
 }
 
 TEST_F(Graphics, PagesAreIndependent) {
@@ -153,6 +156,23 @@ TEST_F(Graphics, PaletteChangesShowOnlyWhenTheShownPageHoldsTheColour) {
   const long Cleared = PresentationCount();
   SetRGBPalette(1, 1, 2, 3);
   EXPECT_EQ(PresentationCount(), Cleared);
+}
+
+// The keyboard layer reads the window's events; an exposed or resized window is drawn again from
+// the last page, and other window events draw nothing.
+TEST_F(Graphics, AnExposedOrResizedWindowIsShownAgain) {
+  SDL_Event Event = {};
+  Event.type = SDL_WINDOWEVENT;
+  for (const auto Kind : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+    const long Before = PresentationCount();
+    Event.window.event = static_cast<Uint8>(Kind);
+    TakeEvent(Event);
+    EXPECT_EQ(PresentationCount(), Before + 1) << Kind;
+  }
+  const long Before = PresentationCount();
+  Event.window.event = SDL_WINDOWEVENT_MOVED;
+  TakeEvent(Event);
+  EXPECT_EQ(PresentationCount(), Before);
 }
 
 TEST(GraphicsStart, NoDisplayLeavesTheDriverAtNine) {

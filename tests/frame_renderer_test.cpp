@@ -1,11 +1,14 @@
 // One frame after another: pages, colours, palette, and the lines of the triangles.
 #include "view3d/frame_renderer.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "graphics/bgi.h"
 #include "graphics/display.h"
@@ -49,10 +52,7 @@ class Renderer : public testing::Test {
   static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
   void SetUp() override {
     StartGraphics();
-    SetRGBPalette(1, 47, 47, 47);
-    SetRGBPalette(2, 47, 47, 47);
-    SetFillStyle(SolidFill, 0);
-    SetVisualPage(1);
+    SetUpPages();
   }
   void TearDown() override { StopGraphics(); }
 };
@@ -71,6 +71,52 @@ TEST_F(Renderer, AlternatesPagesColoursAndPalette) {
     EXPECT_EQ(CurrentPalette()[static_cast<size_t>(Drawn + 1)].G, 49);
   }
   EXPECT_EQ(PresentationCount(), Before + 4);  // one picture per frame
+}
+
+// The page pixels that the window on SDL's offscreen driver shows lit (not black), read from
+// its surface; a surface larger than the page shows each page pixel as a block.
+std::vector<bool> ShownLit() {
+  SDL_Window* Window = nullptr;
+  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  SDL_Surface* Surface = Window ? SDL_GetWindowSurface(Window) : nullptr;
+  std::vector<bool> Lit(PageSize, false);
+  if (Surface == nullptr || Surface->w % ScreenWidth != 0 || SDL_LockSurface(Surface) != 0) {
+    ADD_FAILURE() << "no window surface to read";
+    return Lit;
+  }
+  const int Scale = Surface->w / ScreenWidth;
+  for (int Y = 0; Y < ScreenHeight; ++Y) {
+    for (int X = 0; X < ScreenWidth; ++X) {
+      const auto* Row = static_cast<const uint8_t*>(Surface->pixels) + Y * Scale * Surface->pitch;
+      Uint32 Pixel = 0;
+      std::memcpy(&Pixel, Row + X * Scale * Surface->format->BytesPerPixel,
+                  Surface->format->BytesPerPixel);
+      Uint8 R, G, B;
+      SDL_GetRGB(Pixel, Surface->format, &R, &G, &B);
+      Lit[static_cast<size_t>(Y * ScreenWidth + X)] = R != 0 || G != 0 || B != 0;
+    }
+  }
+  SDL_UnlockSurface(Surface);
+  return Lit;
+}
+
+// The screen stays black until the first frame is finished, and then shows each frame only once
+// it is finished: one picture per frame, holding exactly that frame's lines.
+TEST_F(Renderer, TheScreenShowsOnlyFinishedFrames) {
+  auto S = OneTriangle();
+  const std::vector<bool> Black(PageSize, false);
+  EXPECT_EQ(ShownLit(), Black);
+  for (int Call = 0; Call < 3; ++Call) {
+    const long Before = PresentationCount();
+    S->V.SpinX = 0.25f * static_cast<float>(Call);  // each frame turned on from the last
+    DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+    EXPECT_EQ(PresentationCount(), Before + 1);
+    const int Drawn = VisualPage();
+    std::vector<bool> Lines(PageSize, false);
+    for (size_t I = 0; I < Lines.size(); ++I)
+      Lines[I] = PagePixels(Drawn)[I] == static_cast<uint8_t>(Drawn + 1);
+    EXPECT_EQ(ShownLit(), Lines) << "frame " << Call;
+  }
 }
 
 TEST_F(Renderer, DrawsTheThreeEdgesOfATriangle) {
@@ -117,18 +163,23 @@ struct Session {
   std::unique_ptr<Model> M = std::make_unique<Model>();
   View V;
   explicit Session(const char* Fixture) {
-    CloseDisplay();  // pages only: nothing presented, nothing paced
+    StopGraphics();  // on the headless display: nothing presented, nothing paced
+    UseHeadlessDisplay(true);
+    StartGraphics();
+    SetUpPages();
     EXPECT_EQ(LoadModel(*M, FixturePath(Fixture)), LoadOutcome::Loaded);
-    CenterOnOrigin(V, M->Header.Origin);
-    SetupView(V, M->Header.Scale, M->Header.Offset);
+    StartView(V, M->Header);
   }
-  ~Session() { CloseModel(*M); }
+  ~Session() {
+    CloseModel(*M);
+    UseHeadlessDisplay(false);
+  }
   // Code performed Times times, a frame drawn after each; the lit pixels of the last frame.
   int Hold(uint8_t Code, int Times) {
     bool Quit = false;
     for (int I = 0; I < Times; ++I) {
       PerformCommand(Code, V, *M, Quit);
-      DrawFrame(V, M->FrameVertices, M->Triangles, M->Header.NumVertices, M->Header.NumTriangles);
+      DrawModelFrame(V, *M);
     }
     const int Drawn = 1 - V.DrawPage;
     return CountColour(Drawn, static_cast<uint8_t>(Drawn + 1));

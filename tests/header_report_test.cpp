@@ -6,9 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/fatal_stop.h"
-#include "shell/usage_screen.h"
-
 namespace {
 
 struct RealCase {
@@ -76,19 +73,6 @@ TEST(HeaderReport, RawIdentAndSignedCounts) {
   EXPECT_NE(Text.find("\r\nVersion: -6\r\n"), std::string::npos);
   EXPECT_NE(Text.find("\r\nNumber of frames: -2147483648\r\n42\r\nPress ENTER to continue\r\n"),
             std::string::npos);
-}
-
-TEST(FatalStop, LineForm) {
-  EXPECT_STREQ(FatalStopLine(100, 0x1234ABCDul), "Runtime error 100 at 1234:ABCD.");
-  EXPECT_STREQ(FatalStopLine(2, 0x5ul), "Runtime error 002 at 0000:0005.");
-}
-
-TEST(UsageScreen, HasEighteenLines) {
-  const std::string Text = UsageText();
-  size_t Lines = 0;
-  for (size_t At = Text.find("\r\n"); At != std::string::npos; At = Text.find("\r\n", At + 2))
-    ++Lines;
-  EXPECT_EQ(Lines, 18u);
 }
 
 }  // namespace

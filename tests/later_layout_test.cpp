@@ -27,7 +27,6 @@ Bytes Converted(const Bytes& Later) {
   return R.Problem ? Bytes{} : ViewerLayoutOf(R.Model, Later);
 }
 
-
 struct ConversionCase {
   const char* Name;
   ModelDescription Model;

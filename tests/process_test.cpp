@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/model_file.h"
 #include "process_runner.h"
 #include "shell/header_report.h"
-#include "model/model_file.h"
 #include "shell/usage_screen.h"
 
 namespace {
@@ -85,6 +85,20 @@ TEST(Process, ReportThenNoDisplay) {
               HeaderReportText(M.Header) + "Graphics mode not supportedGraphics error (9)\r\n");
     EXPECT_EQ(R.ExitCode, 2);
   }
+}
+
+// A loaded SDL whose major version is not the one the viewer was built for: after the ENTER
+// wait, the driver cannot be registered.
+TEST(Process, AnotherSdlVersionCannotBeTheDriver) {
+  const ProcessResult R = RunProcess(
+      {ViewerPath(), FixturePath("triangle.mdl")},
+      {.Input = "\n",
+       .Set = {"LD_PRELOAD=" OTHER_SDL_VERSION, "ASAN_OPTIONS=verify_asan_link_order=0"}});
+  EXPECT_EQ(R.ExitCode, 1);
+  const std::string Prompt = "Press ENTER to continue\r\n";
+  ASSERT_NE(R.Output.find(Prompt), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.substr(R.Output.find(Prompt) + Prompt.size()),
+            "Could not initialize graphics driver\r\n");
 }
 
 TEST(Process, ReportBytesOfAFixture) {

@@ -120,14 +120,37 @@ TEST(RotatePair, ShortPairsStallOnTheAxis) {
   EXPECT_FLOAT_EQ(B, 0.059990861f);
 }
 
+// Values no model holds still turn by the rule: a finite pair keeps its length and turns by the
+// angle, an infinite one stays infinite in the turned direction, NaN in gives NaN out.
 TEST(RotatePair, AnyInputGivesAResult) {
-  for (const float X : {Inf, -Inf, NaN, 3e9f, -3e38f}) {
+  for (const float X : {3e9f, -3e38f}) {
     float A = X;
     float B = 1.0f;
     RotatePair(A, B, 0.5f);
-    float C = 1.0f;
-    float D = X;
-    RotatePair(C, D, NaN);
+    EXPECT_FLOAT_EQ(std::hypot(A, B), std::fabs(X));
+    EXPECT_FLOAT_EQ(B / A, std::tan(0.5f)) << X;  // 1 / X is too small to change the angle
+  }
+  float A = Inf;
+  float B = 1.0f;
+  RotatePair(A, B, 0.5f);
+  EXPECT_EQ(A, Inf);
+  EXPECT_EQ(B, Inf);
+  A = -Inf;
+  B = 1.0f;
+  RotatePair(A, B, 0.5f);
+  EXPECT_EQ(A, -Inf);
+  EXPECT_EQ(B, -Inf);
+  for (const float X : {Inf, -Inf, NaN, 3e9f, -3e38f}) {
+    float C = X;
+    float D = 1.0f;
+    if (std::isnan(X)) {
+      RotatePair(C, D, 0.5f);
+      EXPECT_TRUE(std::isnan(C) && std::isnan(D));
+    }
+    C = 1.0f;
+    D = X;
+    RotatePair(C, D, NaN);  // a NaN angle
+    EXPECT_TRUE(std::isnan(C) && std::isnan(D)) << X;
   }
 }
 
@@ -177,6 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                 // 174.5 -> 174
         ProjectCase{{0, 3, 0, 0}, {0, 0, 0}, 0.5f, 1, {0, 0, 0}, 322, 175},     // 321.5 -> 322
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-320.5f, 0, 0}, 0, -146},   // -0.5 -> 0
+        // Every shift component moves both coordinates.
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {0, 5, 0}, 325, 180},
+        ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {0, 0, -7}, 313, 168},
+        ProjectCase{{0, 2, 4, 0}, {0, 0, 0}, 1, 1, {1, 20, 300}, 643, 492},
         ProjectCase{
             {0, 0, 0, 0}, {0, 0, 0}, 1, 1, {69680, 0, 0}, 4464, 4319},  // 70000 keeps its low bits
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {-40320, 0, 0}, 25536, -40145 + 65536},

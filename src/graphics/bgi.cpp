@@ -1,7 +1,5 @@
 #include "graphics/bgi.h"
 
-#include <SDL_version.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -126,11 +124,7 @@ void DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) 
 
 }  // namespace
 
-int RegisterBGIdriver() {
-  SDL_version Linked;
-  SDL_GetVersion(&Linked);
-  return Linked.major == SDL_MAJOR_VERSION ? 0 : GraphInvalidDriver;
-}
+int RegisterBGIdriver() { return DisplayLibraryFits() ? 0 : GraphInvalidDriver; }
 
 void InitGraph(int16_t& Driver, int16_t& Mode, const std::string& /*DriverPath*/) {
   Graphics = GraphicsState{};

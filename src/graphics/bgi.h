@@ -20,7 +20,8 @@ constexpr int GraphInvalidDriver = -4;
 int RegisterBGIdriver();
 
 // Opens the display and the two pages (page 0 active and shown, all colour 0, default palette).
-// On failure Driver holds 9 (display) or -5 (memory) and GraphResult tells the error.
+// On failure Driver holds VGA (no display) or GraphNoLoadMem (no memory for the pages), and
+// GraphResult tells the error.
 void InitGraph(int16_t& Driver, int16_t& Mode, const std::string& DriverPath);
 
 // The error of the last failed call, reset to 0 by reading it.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -28,6 +29,7 @@ struct WindowDeleter {
 struct DisplayState {
   std::unique_ptr<SDL_Window, WindowDeleter> Window;
   bool VideoStarted = false;
+  bool Headless = false;
   std::string Title = "Wirepose";
   const uint8_t* LastPage = nullptr;
   Palette LastColours = {};
@@ -173,9 +175,18 @@ void WaitForRefresh() {
 
 }  // namespace
 
+bool DisplayLibraryFits() {
+  SDL_version Linked;
+  SDL_GetVersion(&Linked);
+  return Linked.major == SDL_MAJOR_VERSION;
+}
+
+void UseHeadlessDisplay(bool Headless) { Display.Headless = Headless; }
+
 void SetDisplayTitle(const std::string& Title) { Display.Title = Title; }
 
 bool OpenDisplay() {
+  if (Display.Headless) return true;
   // SDL's accelerated window framebuffer runs through a renderer, which under a software GL costs
   // many times what the plain window surface does.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -208,10 +219,11 @@ bool OpenDisplay() {
 }
 
 void CloseDisplay() {
-  const std::string Title = Display.Title;
   const bool Started = Display.VideoStarted;
-  Display = DisplayState{};
-  Display.Title = Title;
+  DisplayState Fresh;  // the settings stay
+  Fresh.Headless = Display.Headless;
+  Fresh.Title = Display.Title;
+  Display = std::move(Fresh);
   SetRedrawHandler(nullptr);
   if (Started) SDL_Quit();  // also ends what video started on the side (its D-Bus link)
 }

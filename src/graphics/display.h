@@ -10,11 +10,20 @@ enum class PresentTiming {
   Paced,  // wait for the next refresh deadline first: one picture per display refresh
 };
 
+// Whether the SDL library loaded at run time has the major version the viewer was built for.
+[[nodiscard]] bool DisplayLibraryFits();
+
+// Headless mode, for tests, fuzzing and benchmarks: opening the display then starts no SDL video
+// and makes no window. Pages are drawn and handed over as ever; nothing is shown, counted or
+// paced. Set before the display opens; it stays until changed.
+void UseHeadlessDisplay(bool Headless);
+
 // The window title; takes effect when the display opens.
 void SetDisplayTitle(const std::string& Title);
 
 // Opens the window (2 x 2 screen pixels per page pixel where the desktop holds that, else 1 x 1).
 // False when no display that shows a window can be had, or an explicitly named SDL driver fails.
+// Headless, always true.
 [[nodiscard]] bool OpenDisplay();
 
 // Closes the window and releases SDL's video.

@@ -1,27 +1,32 @@
 #include "graphics/graphics_mode.h"
 
-#include <unistd.h>
-
 #include "graphics/bgi.h"
 #include "platform/console.h"
-
-namespace {
-constexpr int DriverMissingExit = 1;
-constexpr int ModeMissingExit = 2;
-}  // namespace
+#include "platform/process_exit.h"
 
 void StartGraphics() {
   if (RegisterBGIdriver() < 0) {
     WriteLine("Could not initialize graphics driver");
-    _exit(DriverMissingExit);
+    EndProcess(ExitCode::DriverMissing);
   }
   int16_t Driver = VGA;
   int16_t Mode = VGAMed;
   InitGraph(Driver, Mode, "");
   if (GraphResult() != GraphOk) {
+    // The message is made from what InitGraph left in Driver, not from GraphResult: no display
+    // leaves VGA there, whose number shows as "Graphics error (9)"; no memory shows its text.
     WriteLine("Graphics mode not supported" + GraphErrorMsg(Driver));
-    _exit(ModeMissingExit);
+    EndProcess(ExitCode::GraphicsModeMissing);
   }
+}
+
+void SetUpPages() {
+  constexpr int StartingGrey = 47;
+  SetRGBPalette(1, StartingGrey, StartingGrey, StartingGrey);
+  SetRGBPalette(2, StartingGrey, StartingGrey, StartingGrey);
+  SetBkColor(0);
+  SetFillStyle(SolidFill, 0);
+  SetVisualPage(1);
 }
 
 void StopGraphics() { CloseGraph(); }

@@ -5,5 +5,9 @@
 // driver" (exit code 1) or "Graphics mode not supported" and the library's text (exit code 2).
 void StartGraphics();
 
+// The pages as the viewer starts on them: colours 1 and 2 grey (47, 47, 47), background colour
+// 0, solid fill in colour 0, page 1 shown.
+void SetUpPages();
+
 // Leaves the mode.
 void StopGraphics();

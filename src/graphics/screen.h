@@ -8,6 +8,8 @@
 constexpr int ScreenWidth = 640;   // page columns
 constexpr int ScreenHeight = 350;  // page rows
 constexpr int PageSize = ScreenWidth * ScreenHeight;
+constexpr int ScreenCentreX = ScreenWidth / 2;   // 320: where the turning centre is shown
+constexpr int ScreenCentreY = ScreenHeight / 2;  // 175
 constexpr int ColourCount = 16;
 
 struct Rgb {

@@ -4,15 +4,16 @@
 #include <span>
 
 #include "platform/fatal_stop.h"
+#include "platform/process_exit.h"
 
 namespace {
 
 constexpr size_t MaxBlockSize = size_t{MaxEntries} * TriangleSize;  // the largest block read
-constexpr int IncompleteFrameError = 100;
 
-// Position arithmetic of the file layout: 32-bit two's complement that wraps.
-int32_t Wrap(uint32_t Value) { return static_cast<int32_t>(Value); }
-uint32_t U(int32_t Value) { return static_cast<uint32_t>(Value); }
+// Position arithmetic of the file layout is 32-bit two's complement that wraps: it is done on the
+// values' unsigned bits, where wrapping is defined, and read back as a signed position.
+uint32_t Bits(int32_t Value) { return static_cast<uint32_t>(Value); }
+int32_t Position(uint32_t Value) { return static_cast<int32_t>(Value); }
 
 // Reads the records, RecordSize bytes each, in one go. A short read leaves the records past the
 // delivered bytes zero and the partly delivered one filled from its start.
@@ -31,7 +32,7 @@ size_t RecordsToRead(int32_t Count) {
 }
 
 int32_t FrameVerticesPos(const Model& M, int32_t K) {
-  return Wrap(U(M.FramesPos) + FrameHeadSize + U(K) * U(M.FrameSize));
+  return Position(Bits(M.FramesPos) + FrameHeadSize + Bits(K) * Bits(M.FrameSize));
 }
 
 }  // namespace
@@ -46,12 +47,12 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
   M.Header = DecodeHeader(HeaderBytes.data());
   const ModelHeader& H = M.Header;
 
-  const uint32_t TextureSize = U(H.TextureWidth) * U(H.TextureHeight) + 4;
-  M.TextureVerticesPos = Wrap(TextureSize * U(H.NumTextures) + HeaderSize);
-  M.TrianglesPos = Wrap(U(M.TextureVerticesPos) + TextureVertexSize * U(H.NumVertices));
-  M.FramesPos = Wrap(U(M.TrianglesPos) + TriangleSize * U(H.NumTriangles));
-  M.FrameSize = Wrap(FrameHeadSize + FrameVertexSize * U(H.NumVertices));
-  PendingIoError |= H.NumVertices > MaxEntries || H.NumTriangles > MaxEntries;
+  const uint32_t TextureSize = Bits(H.TextureWidth) * Bits(H.TextureHeight) + 4;
+  M.TextureVerticesPos = Position(TextureSize * Bits(H.NumTextures) + HeaderSize);
+  M.TrianglesPos = Position(Bits(M.TextureVerticesPos) + TextureVertexSize * Bits(H.NumVertices));
+  M.FramesPos = Position(Bits(M.TrianglesPos) + TriangleSize * Bits(H.NumTriangles));
+  M.FrameSize = Position(FrameHeadSize + FrameVertexSize * Bits(H.NumVertices));
+  const bool TooManyEntries = H.NumVertices > MaxEntries || H.NumTriangles > MaxEntries;
 
   const size_t Vertices = RecordsToRead(H.NumVertices);
   MoveTo(M.ModelFile, M.TextureVerticesPos);
@@ -65,7 +66,7 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
   PendingIoError |= !ReadRecords(M.ModelFile, std::span(M.FrameVertices).first(Vertices),
                                  FrameVertexSize, DecodeFrameVertex);
 
-  return PendingIoError ? LoadOutcome::Invalid : LoadOutcome::Loaded;
+  return PendingIoError || TooManyEntries ? LoadOutcome::Invalid : LoadOutcome::Loaded;
 }
 
 void LoadFrame(Model& M, int32_t K) {
@@ -77,7 +78,7 @@ void LoadFrame(Model& M, int32_t K) {
   for (size_t I = 0; I < Complete; ++I)
     M.FrameVertices[I] = DecodeFrameVertex(&Bytes[I * FrameVertexSize]);
   if (Got.Error != 0) FatalStop(Got.Error);
-  if (Complete < Vertices) FatalStop(IncompleteFrameError);
+  if (Complete < Vertices) FatalStop(static_cast<int>(ExitCode::FrameIncomplete));
   M.CurrentFrame = K;
 }
 

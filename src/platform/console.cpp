@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "platform/fatal_stop.h"
+#include "platform/process_exit.h"
 
 namespace {
 
@@ -58,5 +59,5 @@ void InstallBreakHandler() {
 
 void BreakOff() {
   WriteAll(STDOUT_FILENO, BreakMark, sizeof BreakMark - 1);
-  _exit(255);
+  EndProcess(ExitCode::Break);
 }

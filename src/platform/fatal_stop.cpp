@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/process_exit.h"
+
 namespace {
 
 FatalStopHandler Handler = nullptr;
@@ -40,5 +42,5 @@ __attribute__((noinline)) void FatalStop(int ErrorNumber) {
   if (write(STDOUT_FILENO, Line, std::strlen(Line)) >= 0) {
     [[maybe_unused]] const ssize_t Ignored = write(STDOUT_FILENO, "\r\n", 2);
   }
-  _exit(ErrorNumber & 0xFF);
+  EndProcess(static_cast<ExitCode>(ErrorNumber & 0xFF));
 }

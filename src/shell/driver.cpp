@@ -1,17 +1,16 @@
 #include "shell/driver.h"
 
-#include <unistd.h>
-
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "model/model_file.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/coprocessor.h"
 #include "platform/keyboard.h"
+#include "platform/process_exit.h"
 #include "shell/header_report.h"
 #include "shell/keyboard_commands.h"
-#include "model/model_file.h"
 #include "shell/usage_screen.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"
@@ -19,29 +18,25 @@
 namespace {
 
 constexpr char HelpLine[] = "For help run WIREPOSE without parameters";
-constexpr int NoCoprocessorExit = 255;
-constexpr int NotFoundExit = 2;
-constexpr int InvalidExit = 3;
-constexpr int StartingGrey = 47;
 
 // The program-wide state of the run.
 Model TheModel;
 View TheView;
 bool QuitRequested = false;
 
-[[noreturn]] void StopWith(const char* Message, int ExitCode) {
+[[noreturn]] void StopWith(const char* Message, ExitCode Code) {
   WriteLine(Message);
   WriteLine(HelpLine);
-  _exit(ExitCode);
+  EndProcess(Code);
 }
 
 }  // namespace
 
-int RunProgram(int ArgCount, const char* const* Args) {
+void RunProgram(int ArgCount, const char* const* Args) {
   InstallBreakHandler();
   if (!HasExtendedReals()) {
     WriteLine("Numeric co-processor required");
-    _exit(NoCoprocessorExit);
+    EndProcess(ExitCode::NoCoprocessor);
   }
   ResetView(TheView);
 
@@ -49,8 +44,8 @@ int RunProgram(int ArgCount, const char* const* Args) {
   const std::optional<std::string> ModelFileName = ModelFileNameFrom(ArgCount, Args);
   if (!ModelFileName) ShowUsage();
   switch (LoadModel(TheModel, *ModelFileName)) {
-    case LoadOutcome::OpenFailed: StopWith("MDL file not found", NotFoundExit);
-    case LoadOutcome::Invalid: StopWith("MDL file is invalid", InvalidExit);
+    case LoadOutcome::OpenFailed: StopWith("MDL file not found", ExitCode::FileNotOpened);
+    case LoadOutcome::Invalid: StopWith("MDL file is invalid", ExitCode::FileInvalid);
     case LoadOutcome::Loaded: break;
   }
   ShowHeader(TheModel.Header);
@@ -58,21 +53,15 @@ int RunProgram(int ArgCount, const char* const* Args) {
 
   SetDisplayTitle("Wirepose - " + *ModelFileName);
   StartGraphics();
-  SetRGBPalette(1, StartingGrey, StartingGrey, StartingGrey);
-  SetRGBPalette(2, StartingGrey, StartingGrey, StartingGrey);
-  SetBkColor(0);
-  SetFillStyle(SolidFill, 0);
-  SetVisualPage(1);
-  CenterOnOrigin(TheView, TheModel.Header.Origin);
-  SetupView(TheView, TheModel.Header.Scale, TheModel.Header.Offset);
+  SetUpPages();
+  StartView(TheView, TheModel.Header);
 
   do {
-    DrawFrame(TheView, TheModel.FrameVertices, TheModel.Triangles, TheModel.Header.NumVertices,
-              TheModel.Header.NumTriangles);
+    DrawModelFrame(TheView, TheModel);
     if (KeyPressed()) HandleKey(TheView, TheModel, QuitRequested);
   } while (!QuitRequested);
 
   StopGraphics();
   CloseModel(TheModel);
-  return 0;
+  EndProcess(ExitCode::Done);
 }

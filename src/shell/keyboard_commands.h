@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <span>
 
 #include "model/model_file.h"
 #include "view3d/view_state.h"
@@ -12,8 +13,12 @@ constexpr int16_t StrafeStep = 10;                                  // packed-ve
 constexpr float ZoomInFactor = std::bit_cast<float>(0x3F8E147Bu);   // the single nearest 1.11
 constexpr float ZoomOutFactor = std::bit_cast<float>(0x3F666666u);  // the single nearest 0.9
 
-// Performs the command of one key code (see the key table); unknown codes do nothing.
+// Performs the command of one key code, as the key table in keyboard_commands.cpp lists them;
+// other codes do nothing.
 void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested);
+
+// Every code that has a command, in the key table's order.
+[[nodiscard]] std::span<const uint8_t> CommandCodes();
 
 // Reads one key (and its extended code) and performs its command. A key must be waiting.
 void HandleKey(View& State, Model& M, bool& QuitRequested);

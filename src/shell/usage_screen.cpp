@@ -1,8 +1,7 @@
 #include "shell/usage_screen.h"
 
-#include <unistd.h>
-
 #include "platform/console.h"
+#include "platform/process_exit.h"
 
 std::string UsageText() {
   return "Wirepose viewer v0.1VB (=Very Beta) by\r\n"
@@ -27,5 +26,5 @@ std::string UsageText() {
 
 void ShowUsage() {
   WriteText(UsageText());
-  _exit(1);
+  EndProcess(ExitCode::UsageShown);
 }

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The product of two singles, formed exactly and rounded once.
+[[nodiscard]] inline float Product(float A, float B) {
+  return static_cast<float>(static_cast<long double>(A) * B);
+}
+
 // The low 16 bits of a 32-bit value, read as signed: 16-bit wrapping arithmetic.
 [[nodiscard]] constexpr int16_t Wrap16(int32_t Value) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Value)));

@@ -41,3 +41,7 @@ void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
   State.DrawPage = static_cast<int16_t>((State.DrawPage + 1) % 2);
   SetActivePage(State.DrawPage);
 }
+
+void DrawModelFrame(View& State, const Model& M) {
+  DrawFrame(State, M.FrameVertices, M.Triangles, M.Header.NumVertices, M.Header.NumTriangles);
+}

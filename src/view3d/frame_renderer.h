@@ -13,3 +13,6 @@
 void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
                const std::array<Triangle, MaxEntries>& Triangles, int32_t NumVertices,
                int32_t NumTriangles);
+
+// DrawFrame on the model's current frame, its triangles and its counts.
+void DrawModelFrame(View& State, const Model& M);

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
+#include "graphics/screen.h"
 #include "view3d/arithmetic.h"
-
-namespace {
-constexpr float ScreenCentreX = 320.0f;
-constexpr float ScreenCentreY = 175.0f;
-}  // namespace
 
 void ProjectVertices(const View& State, std::span<const FrameVertex, MaxEntries> Vertices,
                      ScreenPoints& Points, int32_t Count) {
@@ -26,14 +22,14 @@ void ProjectVertices(const View& State, std::span<const FrameVertex, MaxEntries>
     P += S[0];
     P += S[1];
     P += S[2];
-    P += ScreenCentreX;
+    P += static_cast<long double>(ScreenCentreX);
     long double Q = static_cast<long double>(Wrap16(C.X - Vx.X)) * B[0][2];
     Q += static_cast<long double>(Wrap16(C.Y - Vx.Y)) * B[1][2];
     Q += static_cast<long double>(Wrap16(C.Z - Vx.Z)) * B[2][2];
     Q += S[0];
     Q += S[1];
     Q += S[2];
-    Q += ScreenCentreY;
+    Q += static_cast<long double>(ScreenCentreY);
     Points[I] = {RoundLow16(P), RoundLow16(Q)};
   }
 }

@@ -20,6 +20,11 @@ void SetupView(View& V, const Vec3& Scale, const Vec3& Offset) {
                  Product(Scale.Z, Offset.Z)};
 }
 
+void StartView(View& V, const ModelHeader& Header) {
+  CenterOnOrigin(V, Header.Origin);
+  SetupView(V, Header.Scale, Header.Offset);
+}
+
 void ZoomView(View& V, float Factor) {
   for (Row3& Row : V.ViewBasis) {
     for (float& Entry : Row) Entry = Product(Entry, Factor);

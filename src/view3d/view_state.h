@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/model_file.h"
+#include "model/records.h"
 
 struct ViewCenter3 {
   int16_t X = 0;
@@ -33,10 +33,9 @@ void CenterOnOrigin(View& V, const Vec3& Origin);
 // Basis := diagonal of Scale; ViewShift := Scale * Offset per axis, rounded to single.
 void SetupView(View& V, const Vec3& Scale, const Vec3& Offset);
 
+// The first view of a model: CenterOnOrigin from its Origin, then SetupView from its Scale and
+// Offset.
+void StartView(View& V, const ModelHeader& Header);
+
 // Scales every basis and shift entry by Factor, each product rounded once to single.
 void ZoomView(View& V, float Factor);
-
-// The product of two singles, formed exactly and rounded once.
-[[nodiscard]] inline float Product(float A, float B) {
-  return static_cast<float>(static_cast<long double>(A) * B);
-}
