@@ -21,4 +21,4 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev)
 # The X server and tools the window tests drive, valgrind, clang with its libFuzzer runtime, and
 # groff for the manual page check.
-TEST_PACKAGES=(xvfb xdotool imagemagick valgrind clang libclang-rt-14-dev groff-base)
+TEST_PACKAGES=(xvfb x11-xkb-utils xdotool imagemagick valgrind clang libclang-rt-14-dev groff-base)

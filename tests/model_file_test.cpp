@@ -103,6 +103,17 @@ TEST(LoadModel, WrapsPositionsInThirtyTwoBits) {
   EXPECT_EQ(M->FrameVertices[1].Y, 200);
 }
 
+// The frame position wraps in 32 bits: frame 1 + 2^29 lies where frame 1 does (2^29 x 24 is
+// 3 x 2^32), and is read from there.
+TEST(LoadFrame, ThePositionWrapsInThirtyTwoBits) {
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, FixturePath("triangle.mdl")), LoadOutcome::Loaded);
+  LoadFrame(*M, 1 + (1 << 29));
+  EXPECT_EQ(M->CurrentFrame, 1 + (1 << 29));
+  EXPECT_EQ(M->FrameVertices[1].Y, 210);  // frame 1's
+  CloseModel(*M);
+}
+
 using LoadFrameDeathTest = testing::Test;
 
 TEST(LoadFrameDeathTest, BeyondTheFileIsRuntimeError100) {

@@ -51,6 +51,9 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
   posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
   if (Options.CaptureErrors) posix_spawn_file_actions_adddup2(&Actions, Err[1], 2);
+  if (!Options.OutputPath.empty())
+    posix_spawn_file_actions_addopen(&Actions, 1, Options.OutputPath.c_str(), O_WRONLY, 0);
+  for (const int Fd : Options.Closed) posix_spawn_file_actions_addclose(&Actions, Fd);
   std::vector<std::string> Args = Command;
   std::vector<std::string> Env = Environment(Options);
   std::vector<char*> ArgPointers = Pointers(Args);
@@ -110,6 +113,7 @@ ProcessResult FinishProcess(Child& C, double TimeoutSeconds) {
   int Status = 0;
   waitpid(C.Pid, &Status, 0);
   if (WIFEXITED(Status)) Result.ExitCode = WEXITSTATUS(Status);
+  if (WIFSIGNALED(Status)) Result.Signal = WTERMSIG(Status);
   return Result;
 }
 

@@ -8,6 +8,7 @@ struct ProcessResult {
   std::string Output;  // standard output
   std::string Errors;  // standard error, when captured
   int ExitCode = -1;   // -1 when it did not exit normally
+  int Signal = 0;      // the signal that ended it, if one did
 };
 
 struct ProcessOptions {
@@ -15,6 +16,8 @@ struct ProcessOptions {
   std::vector<std::string> Unset;  // environment variables removed
   std::vector<std::string> Set;    // "NAME=value" entries added
   bool CaptureErrors = false;      // standard error into the result, else the test's own
+  std::vector<int> Closed;         // standard descriptors the child starts without
+  std::string OutputPath;          // standard output into this file instead of the result
 };
 
 // Runs the program to its end.

@@ -1,10 +1,18 @@
 // The viewer as a user starts it: texts, their bytes and the exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "model/model_file.h"
 #include "process_runner.h"
@@ -63,15 +71,25 @@ TEST(Process, FileMessagesAndExitCodes) {
   }
 }
 
-TEST(Process, TheFirstArgumentIsCutTo79Bytes) {
-  // A name of 79 bytes that exists, given with more bytes after it: the cut name opens.
-  const std::string Name = "/tmp/" + std::string(74, 'n');
-  ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Name).c_str()), 0);
-  const ProcessResult R =
-      RunProcess({ViewerPath(), "", Name + "-more", "ignored"},
+// The file name is taken whole: a long path that exists opens, and a long name whose first 79
+// bytes name another file does not open that file.
+TEST(Process, TheFileNameIsTakenWhole) {
+  const std::string Dir = "/tmp/wirepose-" + std::string(120, 'd');
+  const std::string Path = Dir + "/model.mdl";  // 144 bytes
+  ASSERT_EQ(std::system(("mkdir -p " + Dir).c_str()), 0);
+  ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Path).c_str()), 0);
+  const ProcessResult Opened =
+      RunProcess({ViewerPath(), "", Path, "ignored"},
                  {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
-  EXPECT_EQ(R.Output.substr(0, 4), "ID: ");
-  std::remove(Name.c_str());
+  EXPECT_EQ(Opened.Output.substr(0, 4), "ID: ");
+
+  const std::string Short = "/tmp/" + std::string(74, 'n');  // 79 bytes
+  ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Short).c_str()), 0);
+  const ProcessResult Other = RunProcess({ViewerPath(), Short + "-more"});
+  EXPECT_EQ(Other.ExitCode, 2);
+  EXPECT_EQ(Other.Output, std::string("MDL file not found\r\n") + HelpLine);
+  std::remove(Short.c_str());
+  std::filesystem::remove_all(Dir);
 }
 
 TEST(Process, ReportThenNoDisplay) {
@@ -143,6 +161,144 @@ TEST(Process, InterruptAtThePromptIsABreak) {
   const ProcessResult R = FinishProcess(C, 10);
   EXPECT_EQ(R.Output, "^C\r\n");
   EXPECT_EQ(R.ExitCode, 255);
+}
+
+}  // namespace
+
+namespace {
+
+const std::vector<std::string> NoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+// Where no window can open, standard error stays empty and the console line says why.
+TEST(Process, NothingOnStandardErrorWithoutAWindow) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Unset;
+    std::vector<std::string> Set;
+  };
+  const std::vector<Case> Cases = {
+      {"no display", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, {}},
+      {"Wayland only, no runtime folder",
+       {"DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
+       {"WAYLAND_DISPLAY=wayland-9"}},
+      {"Wayland only, no compositor",
+       {"DISPLAY", "SDL_VIDEODRIVER"},
+       {"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=/tmp"}},
+      {"no X server at DISPLAY", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=:4242"}},
+      {"an unknown SDL_VIDEODRIVER", {}, {"SDL_VIDEODRIVER=nonsense"}},
+  };
+  for (const Case& C : Cases) {
+    const ProcessResult R =
+        RunProcess({ViewerPath(), FixturePath("triangle.mdl")},
+                   {.Input = "\n", .Unset = C.Unset, .Set = C.Set, .CaptureErrors = true});
+    EXPECT_EQ(R.ExitCode, 2) << C.What;
+    EXPECT_TRUE(
+        R.Output.ends_with("Press ENTER to continue\r\n"
+                           "Graphics mode not supportedGraphics error (9)\r\n"))
+        << C.What << ": " << R.Output;
+    EXPECT_EQ(R.Errors, "") << C.What;
+  }
+}
+
+// Started with standard input closed, the ENTER wait reads an empty input, never the model: a
+// large model without a line feed goes on at once. Started with standard output closed or full,
+// the first console line is a failed write: its fatal stop, with the system's error number.
+TEST(Process, ClosedAndFullStandardStreams) {
+  const std::string Big = "/tmp/wirepose-no-line-feed.mdl";
+  ASSERT_EQ(std::system(("cp " + FixturePath("triangle.mdl") + " " + Big).c_str()), 0);
+  std::filesystem::resize_file(Big, 64 << 20);  // 64 MiB of zero bytes after the model
+  Child C = StartProcess({ViewerPath(), Big}, {.Unset = NoDisplay, .Closed = {0}});
+  const ProcessResult NoInput = FinishProcess(C, 10);
+  EXPECT_EQ(NoInput.ExitCode, 2);
+  EXPECT_TRUE(
+      NoInput.Output.ends_with("Press ENTER to continue\r\nGraphics mode not supported"
+                               "Graphics error (9)\r\n"))
+      << NoInput.Output;
+  std::remove(Big.c_str());
+
+  const ProcessResult Closed =
+      RunProcess({ViewerPath(), FixturePath("triangle.mdl")}, {.Unset = NoDisplay, .Closed = {1}});
+  EXPECT_EQ(Closed.ExitCode, EBADF);
+  EXPECT_EQ(Closed.Output, "");
+  const ProcessResult Full = RunProcess({ViewerPath(), FixturePath("triangle.mdl")},
+                                        {.Unset = NoDisplay, .OutputPath = "/dev/full"});
+  EXPECT_EQ(Full.ExitCode, ENOSPC);
+}
+
+// The viewer on a terminal of its own (a pseudo-terminal it has as its controlling terminal),
+// stopped at the ENTER prompt by Stop; what the terminal showed, how it ended, and whether the
+// terminal echoes control characters again afterwards.
+struct TerminalRun {
+  std::string Shown;
+  int Status = 0;
+  bool EchoesControlAfter = false;
+};
+
+TerminalRun RunOnTerminal(const std::function<void(int Pid, int Master)>& Stop) {
+  TerminalRun Run;
+  const int Master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(Master, 0);
+  grantpt(Master);
+  unlockpt(Master);
+  const std::string SlaveName = ptsname(Master);
+  const int Slave = open(SlaveName.c_str(), O_RDWR | O_NOCTTY);  // the test's own hold on it
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, SlaveName.c_str(), O_RDWR, 0);  // controlling
+  posix_spawn_file_actions_adddup2(&Actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&Actions, 0, 2);
+  std::string Viewer = ViewerPath();
+  std::string Model = FixturePath("triangle.mdl");
+  char* Args[] = {Viewer.data(), Model.data(), nullptr};
+  std::string Env = "PATH=/usr/bin:/bin";
+  char* Environment[] = {Env.data(), nullptr};  // no display, no SDL_VIDEODRIVER
+  int Pid = -1;
+  EXPECT_EQ(posix_spawn(&Pid, Args[0], &Actions, &Attributes, Args, Environment), 0);
+  posix_spawn_file_actions_destroy(&Actions);
+  posix_spawnattr_destroy(&Attributes);
+  const auto ReadFor = [&](int Milliseconds) {
+    pollfd P = {Master, POLLIN, 0};
+    char Buffer[4096];
+    while (poll(&P, 1, Milliseconds) > 0) {
+      const ssize_t Got = read(Master, Buffer, sizeof Buffer);
+      if (Got <= 0) break;
+      Run.Shown.append(Buffer, static_cast<size_t>(Got));
+      if (Run.Shown.find("Press ENTER to continue") != std::string::npos && Milliseconds > 100)
+        break;
+    }
+  };
+  ReadFor(5000);
+  Stop(Pid, Master);
+  waitpid(Pid, &Run.Status, 0);
+  ReadFor(100);
+  struct termios After = {};
+  tcgetattr(Slave, &After);
+  Run.EchoesControlAfter = (After.c_lflag & ECHOCTL) != 0;
+  close(Slave);
+  close(Master);
+  return Run;
+}
+
+TEST(Process, CtrlCOnATerminalShowsOneCaretC) {
+  const TerminalRun Run =
+      RunOnTerminal([](int, int Master) { ASSERT_EQ(write(Master, "\x03", 1), 1); });
+  const size_t Caret = Run.Shown.find("^C");
+  ASSERT_NE(Caret, std::string::npos) << Run.Shown;
+  EXPECT_EQ(Run.Shown.find("^C", Caret + 1), std::string::npos) << Run.Shown;
+  EXPECT_TRUE(WIFEXITED(Run.Status) && WEXITSTATUS(Run.Status) == 255);
+  EXPECT_TRUE(Run.EchoesControlAfter);
+}
+
+// SIGTERM and SIGHUP put the terminal back and then end the viewer as the signal does.
+TEST(Process, EndingSignalsPutTheTerminalBack) {
+  for (const int Signal : {SIGTERM, SIGHUP}) {
+    const TerminalRun Run = RunOnTerminal([Signal](int Pid, int) { kill(Pid, Signal); });
+    EXPECT_TRUE(WIFSIGNALED(Run.Status) && WTERMSIG(Run.Status) == Signal) << Signal;
+    EXPECT_TRUE(Run.EchoesControlAfter) << Signal;
+  }
 }
 
 }  // namespace

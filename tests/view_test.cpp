@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -230,11 +231,41 @@ TEST(ProjectVertices, WritesOnlyCountEntries) {
   EXPECT_EQ(Points[MaxEntries - 1].X, 320);
 }
 
+// Rounded half to even over the whole range, the low 16 bits kept; no conversion raises a
+// floating-point flag.
 TEST(Arithmetic, RoundLow16) {
-  EXPECT_EQ(RoundLow16(24.5L), 24);
-  EXPECT_EQ(RoundLow16(-24.5L), -24);
-  EXPECT_EQ(RoundLow16(0x1p62L * 3 + 5), 5);  // beyond the fast range, still exact
-  EXPECT_EQ(RoundLow16(-0x1p70L - 1.0L), 0);  // the 1 is below the resolution at this size
+  struct Case {
+    long double Value;
+    int16_t Expected;
+  };
+  const Case Cases[] = {
+      {24.5L, 24},
+      {-24.5L, -24},
+      {25.5L, 26},
+      {65535.5L, 0},         // 65536
+      {0x1p62L * 3 + 5, 5},  // beyond the fast range, still exact
+      {-0x1p70L - 1.0L, 0},  // the 1 is below the resolution at this size
+      // From 2^62 to 2^63 the resolution is 1/2: halves round to even there too.
+      {0x1p62L - 0.5L, 0},
+      {0x1p62L + 0.5L, 0},
+      {0x1p62L + 1.5L, 2},
+      {0x1p62L + 2.5L, 2},
+      {0x1p63L - 0.5L, 0},
+      {0x1p63L - 1.5L, -2},
+      {-0x1p62L - 0.5L, 0},
+      {-0x1p62L - 1.5L, -2},
+      // Beyond 2^63 every value is an integer.
+      {0x1p63L + 2, 2},
+      {-0x1p63L - 3, -3},
+      {0x1p64L + 6, 6},
+      {std::numeric_limits<long double>::infinity(), -32768},
+      {std::numeric_limits<long double>::quiet_NaN(), -32768},
+  };
+  for (const Case& C : Cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(RoundLow16(C.Value), C.Expected) << static_cast<double>(C.Value);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << static_cast<double>(C.Value);
+  }
   EXPECT_EQ(Wrap16(32767 + 10), -32759);
 }
 

@@ -29,3 +29,11 @@ bool SendWindowClose(const std::string& DisplayName, unsigned long Window) {
   XCloseDisplay(X);
   return Sent;
 }
+
+bool DestroyWindowFromOutside(const std::string& DisplayName, unsigned long Window) {
+  Display* X = XOpenDisplay(DisplayName.c_str());
+  if (X == nullptr) return false;
+  XDestroyWindow(X, Window);
+  XCloseDisplay(X);  // sends the request
+  return true;
+}

@@ -394,6 +394,59 @@ TEST_F(Window, AConvertedFileShowsAsTheViewersLayoutDoes) {
   std::filesystem::remove_all(Folder);
 }
 
+// The frame keys on layouts that type backslash and bar with AltGr (German: AltGr+ss and AltGr+<;
+// French: AltGr+8 and AltGr+6), beside the US layout, where they are keys of their own; xdotool
+// types each character as the layout makes it. The US layout is set again at the end.
+TEST_F(Window, FrameKeysOnGermanAndFrenchLayouts) {
+  for (const char* Layout : {"de", "fr", "us"}) {
+    ASSERT_EQ(Tool({"/usr/bin/setxkbmap", Layout}).ExitCode, 0);
+    Start("picture.mdl");
+    Key("backslash");
+    ExpectShows(Grab(), PictureOf(1));
+    Key("bar");
+    ExpectShows(Grab(), PictureOf(0));
+    Key("space");
+    ExpectShows(Grab(), PictureOf(1));
+    EndWithEscape();
+    WindowId.clear();
+  }
+}
+
+// Ctrl+Enter and Alt+Enter are not ENTER (no freeze), and Alt+Esc is not ESC.
+TEST_F(Window, CtrlAndAltCombinationsAreNotThePlainKeys) {
+  Start("picture.mdl");
+  Key("7");
+  Key("ctrl+Return");
+  Key("alt+Return");
+  EXPECT_TRUE(PictureMoves());
+  Key("alt+Escape");
+  EXPECT_TRUE(PictureMoves());
+  EndWithEscape();
+}
+
+// SIGTERM ends the viewer as the signal does, not as ESC.
+TEST_F(Window, SigtermEndsTheViewerAsTheSignalDoes) {
+  Start("picture.mdl");
+  kill(Viewer.Pid, SIGTERM);
+  const ProcessResult R = Finish();
+  EXPECT_EQ(R.Signal, SIGTERM);
+  EXPECT_EQ(R.ExitCode, -1);
+}
+
+// A file name that is not UTF-8 (legal here) shows in the title with its bad bytes replaced, and
+// costs nothing: the viewer ends cleanly (under the sanitizers a leak would fail it).
+TEST_F(Window, ANameThatIsNotUtf8ShowsInTheTitle) {
+  const std::string Name = "/tmp/wirepose-\xff\xc3(-title.mdl";
+  std::filesystem::copy_file(FixturePath("picture.mdl"), Name,
+                             std::filesystem::copy_options::overwrite_existing);
+  StartOn(Name);
+  const std::string Title = Tool({"/usr/bin/xdotool", "getwindowname", WindowId}).Output;
+  EXPECT_EQ(Title.rfind("Wirepose - /tmp/wirepose-", 0), 0u) << Title;
+  EXPECT_NE(Title.find("(-title.mdl"), std::string::npos) << Title;
+  EndWithEscape();
+  std::filesystem::remove(Name);
+}
+
 TEST_F(Window, CursorAndPageKeysMoveThePicture) {
   Start("picture.mdl");
   Key("Left");  // the centre moves 10 along packed Y: the picture 15 pixels left
@@ -603,6 +656,108 @@ TEST_F(Window, AViewingSessionRunsCleanUnderMemcheck) {
     std::filesystem::remove(Log.path());
   }
   std::filesystem::remove(Folder);
+}
+
+// A viewer on an X server of its own, for the tests that take the server or the window away.
+class LoneServer : public testing::Test {
+ protected:
+  // Starts an X server (with further arguments) and returns its display, once it takes clients.
+  std::string StartServer(std::vector<std::string> Extra = {}) {
+    std::vector<std::string> Command = {"/usr/bin/Xvfb", "-displayfd", "1",   "-screen", "0",
+                                        "1600x1000x24",  "-nolisten",  "tcp", "-noreset"};
+    Command.insert(Command.end(), Extra.begin(), Extra.end());
+    Server = StartProcess(Command);
+    std::string Number;
+    char C = 0;
+    while (read(Server.OutputFd, &C, 1) == 1 && C != '\n') Number += C;
+    return ":" + Number;
+  }
+  // Starts the viewer on the picture and waits for its window.
+  void StartViewer(const std::string& Display) {
+    Viewer = StartProcess({ViewerPath(), FixturePath("picture.mdl")},
+                          {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                           .Set = {"DISPLAY=" + Display},
+                           .CaptureErrors = true});
+    ASSERT_EQ(write(Viewer.InputFd, "\n", 1), 1);
+    for (int Try = 0; Try < 300 && WindowId.empty(); ++Try) {
+      const ProcessResult Found = RunProcess(
+          {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(Viewer.Pid)},
+          {.Set = {"DISPLAY=" + Display}});
+      WindowId = Found.Output.substr(0, Found.Output.find('\n'));
+      if (WindowId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(WindowId.empty()) << "no window";
+  }
+  void TearDown() override {
+    kill(Server.Pid, SIGKILL);
+    FinishProcess(Server, 5);
+  }
+  Child Server;
+  Child Viewer;
+  std::string WindowId;
+};
+
+// The X server going away under a turning viewer ends it within a second, every time, with
+// exit code 4 and nothing from Xlib on standard error. The race is timing-dependent: eight runs.
+TEST_F(LoneServer, ALostDisplayEndsTheViewerAtOnce) {
+  for (int Run = 0; Run < 8; ++Run) {
+    const std::string Display = StartServer();
+    StartViewer(Display);
+    ASSERT_EQ(
+        RunProcess({"/usr/bin/xdotool", "key", "7", "2"}, {.Set = {"DISPLAY=" + Display}}).ExitCode,
+        0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 37 * Run));
+    kill(Server.Pid, SIGKILL);
+    const auto Killed = std::chrono::steady_clock::now();
+    const ProcessResult R = FinishProcess(Viewer, 5);
+    const double Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Killed).count();
+    EXPECT_EQ(R.ExitCode, 4) << "run " << Run;
+    EXPECT_EQ(R.Errors, "") << "run " << Run;
+    EXPECT_LT(Seconds, 1.0) << "run " << Run;
+    FinishProcess(Server, 5);
+    WindowId.clear();
+  }
+}
+
+// Another client destroying the viewer's window ends it the same way.
+TEST_F(LoneServer, AWindowDestroyedFromOutsideEndsTheViewer) {
+  const std::string Display = StartServer();
+  StartViewer(Display);
+  ASSERT_TRUE(DestroyWindowFromOutside(Display, std::stoul(WindowId)));
+  const ProcessResult R = FinishProcess(Viewer, 5);
+  EXPECT_EQ(R.ExitCode, 4);
+  EXPECT_EQ(R.Errors, "");
+}
+
+// An X server that refuses the viewer (it asks for a cookie the viewer does not have): the
+// console line, and nothing from Xlib on standard error.
+TEST_F(LoneServer, AnXServerThatRefusesGivesTheConsoleLineOnly) {
+  // An authority file with one cookie for every display: family "wild", no address or number.
+  const std::string Auth = "/tmp/wirepose-server-xauth";
+  {
+    std::ofstream Out(Auth, std::ios::binary);
+    const auto Field = [&Out](const std::string& Bytes) {
+      Out.put(static_cast<char>(Bytes.size() >> 8)).put(static_cast<char>(Bytes.size() & 0xFF));
+      Out << Bytes;
+    };
+    Out.put(static_cast<char>(0xFF)).put(static_cast<char>(0xFF));
+    Field("");
+    Field("");
+    Field("MIT-MAGIC-COOKIE-1");
+    Field(std::string(16, 'w'));
+  }
+  const std::string Display = StartServer({"-auth", Auth});
+  Viewer = StartProcess({ViewerPath(), FixturePath("picture.mdl")},
+                        {.Input = "\n",
+                         .Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                         .Set = {"DISPLAY=" + Display, "XAUTHORITY=/nonexistent"},
+                         .CaptureErrors = true});
+  const ProcessResult R = FinishProcess(Viewer, 10);
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_TRUE(R.Output.ends_with("Graphics mode not supportedGraphics error (9)\r\n")) << R.Output;
+  EXPECT_EQ(R.Errors, "");
+  std::filesystem::remove(Auth);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "graphics/display.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/process_exit.h"
 
 namespace {
 
@@ -44,10 +48,86 @@ struct DisplayState {
   std::vector<int> SourceColumn;  // page column of each picture column
 };
 
-DisplayState Display;
+// Never destroyed: no SDL or X call may run from a destructor at exit, when the display may be
+// gone.
+DisplayState& TheDisplay = *new DisplayState;
 
 // A 0..63 level as an 8-bit one, so that 63 becomes 255.
 Uint8 EightBit(uint8_t Level) { return static_cast<Uint8>(Level << 2 | Level >> 4); }
+
+// The drivers that can show a window here, in SDL's order: X11 where DISPLAY names a display,
+// Wayland where WAYLAND_DISPLAY does and there is a runtime folder. Probing any other only makes
+// its library complain on standard error. SDL_VIDEODRIVER, when set, is the user's choice.
+bool ChooseVideoDrivers() {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return true;
+  const auto Set = [](const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value != nullptr && *Value != '\0';
+  };
+  std::string Drivers;
+  if (Set("DISPLAY")) Drivers = "x11";
+  if (Set("WAYLAND_DISPLAY") && Set("XDG_RUNTIME_DIR"))
+    Drivers += Drivers.empty() ? "wayland" : ",wayland";
+  if (Drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, Drivers.c_str());
+  return true;
+}
+
+// Standard error goes to /dev/null while it lives: what the window libraries write there while
+// video starts (a refused X connection, say) is no message of the viewer's, and a failure still
+// shows as the console line.
+struct QuietErrors {
+  int Saved = dup(STDERR_FILENO);
+  QuietErrors() {
+    const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (Null >= 0) {
+      dup2(Null, STDERR_FILENO);
+      close(Null);
+    }
+  }
+  ~QuietErrors() {
+    if (Saved < 0) return;
+    dup2(Saved, STDERR_FILENO);
+    close(Saved);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+};
+
+// A lost X connection, or an X error on the window (another client destroyed it), ends the run
+// at once with its own code: Xlib's own handlers would print and call exit, whose destructors
+// can hang on the dead connection.
+extern "C" int OnDisplayLost(::Display*) { EndProcess(ExitCode::DisplayLost); }
+extern "C" int OnXError(::Display*, XErrorEvent*) { EndProcess(ExitCode::DisplayLost); }
+
+// The title as valid UTF-8: a byte that does not begin a well-formed sequence shows as U+FFFD.
+std::string Utf8Title(const std::string& Text) {
+  std::string Out;
+  const auto Byte = [&Text](size_t I) { return static_cast<unsigned char>(Text[I]); };
+  for (size_t I = 0; I < Text.size();) {
+    const unsigned char Lead = Byte(I);
+    size_t Length = Lead < 0x80                    ? 1
+                    : Lead >= 0xC2 && Lead <= 0xDF ? 2
+                    : Lead >= 0xE0 && Lead <= 0xEF ? 3
+                    : Lead >= 0xF0 && Lead <= 0xF4 ? 4
+                                                   : 0;
+    bool Valid = Length > 0 && I + Length <= Text.size();
+    for (size_t K = 1; Valid && K < Length; ++K) Valid = (Byte(I + K) & 0xC0) == 0x80;
+    if (Valid && Length >= 3) {  // no overlong forms, surrogates or values past U+10FFFF
+      const unsigned char Second = Byte(I + 1);
+      Valid = !(Lead == 0xE0 && Second < 0xA0) && !(Lead == 0xED && Second >= 0xA0) &&
+              !(Lead == 0xF0 && Second < 0x90) && !(Lead == 0xF4 && Second >= 0x90);
+    }
+    if (!Valid) {
+      Out += "\xEF\xBF\xBD";
+      ++I;
+      continue;
+    }
+    Out.append(Text, I, Length);
+    I += Length;
+  }
+  return Out;
+}
 
 // True when the driver SDL chose shows a window, or is the one SDL_VIDEODRIVER names.
 bool ShowsAWindow(const char* Driver) {
@@ -73,7 +153,7 @@ bool ShowsAWindow(const char* Driver) {
 void LayOut(SDL_Surface* Surface) {
   const int W = Surface->w;
   const int H = Surface->h;
-  SDL_Rect& P = Display.Picture;
+  SDL_Rect& P = TheDisplay.Picture;
   if (static_cast<long>(W) * ScreenHeight <= static_cast<long>(H) * ScreenWidth) {
     P.w = W;
     P.h = static_cast<int>(static_cast<long>(W) * ScreenHeight / ScreenWidth);
@@ -83,15 +163,15 @@ void LayOut(SDL_Surface* Surface) {
   }
   P.x = (W - P.w) / 2;
   P.y = (H - P.h) / 2;
-  Display.SourceColumn.resize(static_cast<size_t>(P.w));
+  TheDisplay.SourceColumn.resize(static_cast<size_t>(P.w));
   for (int X = 0; X < P.w; ++X) {
-    Display.SourceColumn[static_cast<size_t>(X)] =
+    TheDisplay.SourceColumn[static_cast<size_t>(X)] =
         static_cast<int>(static_cast<long>(X) * ScreenWidth / P.w);
   }
   SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 0, 0, 0));
-  Display.LaidOutFor = Surface;
-  Display.SurfaceWidth = W;
-  Display.SurfaceHeight = H;
+  TheDisplay.LaidOutFor = Surface;
+  TheDisplay.SurfaceWidth = W;
+  TheDisplay.SurfaceHeight = H;
 }
 
 // One page row through the colour table into a 32-bit surface row, K pixels per page pixel.
@@ -109,16 +189,16 @@ void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colour
 // low bytes on this little-endian machine.
 void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours,
                      int BytesPerPixel) {
-  for (const int Column : Display.SourceColumn) {
+  for (const int Column : TheDisplay.SourceColumn) {
     std::memcpy(Target, &Colours[Source[Column]], static_cast<size_t>(BytesPerPixel));
     Target += BytesPerPixel;
   }
 }
 
 void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, int BytesPerPixel) {
-  if (BytesPerPixel == 4 && Display.Picture.w == ScreenWidth) {
+  if (BytesPerPixel == 4 && TheDisplay.Picture.w == ScreenWidth) {
     ExpandRow32<1>(Source, reinterpret_cast<uint32_t*>(Target), Colours);
-  } else if (BytesPerPixel == 4 && Display.Picture.w == ScreenWidth * LargeScale) {
+  } else if (BytesPerPixel == 4 && TheDisplay.Picture.w == ScreenWidth * LargeScale) {
     ExpandRow32<LargeScale>(Source, reinterpret_cast<uint32_t*>(Target), Colours);
   } else {
     ExpandRowMapped(Source, Target, Colours, BytesPerPixel);
@@ -128,21 +208,21 @@ void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, 
 // Draws the last page into the window surface and shows it. A surface that cannot be had right
 // now (the window is being resized) skips this picture; the next one tries again.
 void Draw() {
-  if (!Display.Window || Display.LastPage == nullptr) return;
-  SDL_Surface* Surface = SDL_GetWindowSurface(Display.Window.get());
+  if (!TheDisplay.Window || TheDisplay.LastPage == nullptr) return;
+  SDL_Surface* Surface = SDL_GetWindowSurface(TheDisplay.Window.get());
   if (Surface == nullptr) return;
-  if (Surface != Display.LaidOutFor || Surface->w != Display.SurfaceWidth ||
-      Surface->h != Display.SurfaceHeight) {
+  if (Surface != TheDisplay.LaidOutFor || Surface->w != TheDisplay.SurfaceWidth ||
+      Surface->h != TheDisplay.SurfaceHeight) {
     LayOut(Surface);
   }
   if (SDL_LockSurface(Surface) != 0) return;
   uint32_t Colours[ColourCount];
   for (int I = 0; I < ColourCount; ++I) {
-    const Rgb& C = Display.LastColours[static_cast<size_t>(I)];
+    const Rgb& C = TheDisplay.LastColours[static_cast<size_t>(I)];
     Colours[I] = SDL_MapRGBA(Surface->format, EightBit(C.R), EightBit(C.G), EightBit(C.B), Opaque);
   }
   const int BytesPerPixel = Surface->format->BytesPerPixel;
-  const SDL_Rect& P = Display.Picture;
+  const SDL_Rect& P = TheDisplay.Picture;
   auto* Pixels = static_cast<uint8_t*>(Surface->pixels);
   const uint8_t* Previous = nullptr;
   int PreviousRow = -1;
@@ -153,24 +233,24 @@ void Draw() {
     if (Row == PreviousRow) {
       std::memcpy(Target, Previous, static_cast<size_t>(P.w * BytesPerPixel));
     } else {
-      ExpandRow(Display.LastPage + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours,
+      ExpandRow(TheDisplay.LastPage + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours,
                 BytesPerPixel);
     }
     Previous = Target;
     PreviousRow = Row;
   }
   SDL_UnlockSurface(Surface);
-  if (SDL_UpdateWindowSurface(Display.Window.get()) == 0) ++Display.Presentations;
+  if (SDL_UpdateWindowSurface(TheDisplay.Window.get()) == 0) ++TheDisplay.Presentations;
 }
 
 void WaitForRefresh() {
   const Clock::time_point Now = Clock::now();
-  if (Now < Display.Deadline) {
-    std::this_thread::sleep_until(Display.Deadline);
+  if (Now < TheDisplay.Deadline) {
+    std::this_thread::sleep_until(TheDisplay.Deadline);
   } else {
-    Display.Deadline = Now;
+    TheDisplay.Deadline = Now;
   }
-  Display.Deadline += Display.Period;
+  TheDisplay.Deadline += TheDisplay.Period;
 }
 
 }  // namespace
@@ -181,17 +261,20 @@ bool DisplayLibraryFits() {
   return Linked.major == SDL_MAJOR_VERSION;
 }
 
-void UseHeadlessDisplay(bool Headless) { Display.Headless = Headless; }
+void UseHeadlessDisplay(bool Headless) { TheDisplay.Headless = Headless; }
 
-void SetDisplayTitle(const std::string& Title) { Display.Title = Title; }
+void SetDisplayTitle(const std::string& Title) { TheDisplay.Title = Title; }
 
 bool OpenDisplay() {
-  if (Display.Headless) return true;
+  if (TheDisplay.Headless) return true;
   // SDL's accelerated window framebuffer runs through a renderer, which under a software GL costs
   // many times what the plain window surface does.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the viewer's own
+  if (!ChooseVideoDrivers()) return false;
+  const QuietErrors Quiet;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  Display.VideoStarted = true;
+  TheDisplay.VideoStarted = true;
   if (!ShowsAWindow(SDL_GetCurrentVideoDriver())) {
     CloseDisplay();
     return false;
@@ -200,42 +283,46 @@ bool OpenDisplay() {
   const bool Large = SDL_GetDisplayUsableBounds(0, &Usable) == 0 &&
                      Usable.w >= ScreenWidth * LargeScale && Usable.h >= ScreenHeight * LargeScale;
   const int Scale = Large ? LargeScale : 1;
-  Display.Window.reset(SDL_CreateWindow(Display.Title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, ScreenWidth * Scale,
-                                        ScreenHeight * Scale, SDL_WINDOW_RESIZABLE));
-  if (!Display.Window || SDL_GetWindowSurface(Display.Window.get()) == nullptr) {
+  TheDisplay.Window.reset(SDL_CreateWindow(
+      Utf8Title(TheDisplay.Title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      ScreenWidth * Scale, ScreenHeight * Scale, SDL_WINDOW_RESIZABLE));
+  if (!TheDisplay.Window || SDL_GetWindowSurface(TheDisplay.Window.get()) == nullptr) {
     CloseDisplay();
     return false;
   }
   SDL_DisplayMode Mode = {};
   const int Rate =
-      SDL_GetWindowDisplayMode(Display.Window.get(), &Mode) == 0 && Mode.refresh_rate > 0
+      SDL_GetWindowDisplayMode(TheDisplay.Window.get(), &Mode) == 0 && Mode.refresh_rate > 0
           ? Mode.refresh_rate
           : DefaultRefreshRate;
-  Display.Period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / Rate;
-  Display.Deadline = Clock::now();
+  TheDisplay.Period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / Rate;
+  TheDisplay.Deadline = Clock::now();
   SetRedrawHandler(RefreshDisplay);
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    XSetIOErrorHandler(OnDisplayLost);
+    XSetErrorHandler(OnXError);
+  }
   return true;
 }
 
 void CloseDisplay() {
-  const bool Started = Display.VideoStarted;
+  const bool Started = TheDisplay.VideoStarted;
   DisplayState Fresh;  // the settings stay
-  Fresh.Headless = Display.Headless;
-  Fresh.Title = Display.Title;
-  Display = std::move(Fresh);
+  Fresh.Headless = TheDisplay.Headless;
+  Fresh.Title = TheDisplay.Title;
+  TheDisplay = std::move(Fresh);
   SetRedrawHandler(nullptr);
   if (Started) SDL_Quit();  // also ends what video started on the side (its D-Bus link)
 }
 
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
-  Display.LastPage = Page.data();
-  Display.LastColours = Colours;
-  if (!Display.Window) return;  // nothing to show, nothing to pace
+  TheDisplay.LastPage = Page.data();
+  TheDisplay.LastColours = Colours;
+  if (!TheDisplay.Window) return;  // nothing to show, nothing to pace
   if (Timing == PresentTiming::Paced) WaitForRefresh();
   Draw();
 }
 
 void RefreshDisplay() { Draw(); }
 
-long PresentationCount() { return Display.Presentations; }
+long PresentationCount() { return TheDisplay.Presentations; }

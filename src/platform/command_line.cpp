@@ -8,7 +8,7 @@ std::optional<std::string> ModelFileNameFrom(int ArgCount, const char* const* Ar
     const std::string_view Arg = Args[I];
     const bool Blank = std::all_of(Arg.begin(), Arg.end(),
                                    [](char C) { return static_cast<unsigned char>(C) <= 32; });
-    if (!Blank) return std::string(Arg.substr(0, MaxFileNameLength));
+    if (!Blank) return std::string(Arg);
   }
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,16 @@ int WriteAll(int Fd, const char* Data, size_t Size) {
 
 extern "C" void OnBreakSignal(int) { BreakOff(); }
 
+struct termios SavedTerminal = {};
+volatile sig_atomic_t TerminalTaken = 0;
+
+// Puts the terminal back, then lets the signal end the process as it would have.
+extern "C" void OnEndingSignal(int Signal) {
+  RestoreTerminal();
+  signal(Signal, SIG_DFL);
+  raise(Signal);
+}
+
 }  // namespace
 
 void WriteText(std::string_view Text) {
@@ -48,13 +60,34 @@ void ReadLineAndDiscard() {
   }
 }
 
-void InstallBreakHandler() {
+void SecureStandardStreams() {
+  for (int Fd = STDIN_FILENO; Fd <= STDERR_FILENO; ++Fd) {
+    if (fcntl(Fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int Null = open("/dev/null", O_RDONLY);  // the lowest free descriptor: Fd
+    if (Null >= 0 && Null != Fd) {
+      dup2(Null, Fd);
+      close(Null);
+    }
+  }
+}
+
+void TakeConsole() {
   struct sigaction Action = {};
-  Action.sa_handler = OnBreakSignal;
   sigemptyset(&Action.sa_mask);
+  Action.sa_handler = OnBreakSignal;
   sigaction(SIGINT, &Action, nullptr);
   // A closed pipe makes the write fail (and the run stop) instead of killing the process silently.
   signal(SIGPIPE, SIG_IGN);
+  if (tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) return;  // not a terminal
+  Action.sa_handler = OnEndingSignal;
+  for (const int Signal : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(Signal, &Action, nullptr);
+  struct termios Quiet = SavedTerminal;
+  Quiet.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  TerminalTaken = tcsetattr(STDIN_FILENO, TCSANOW, &Quiet) == 0;
+}
+
+void RestoreTerminal() {
+  if (TerminalTaken) tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
 }
 
 void BreakOff() {

@@ -18,6 +18,15 @@ struct Key {
   bool Extended = false;  // read as 0, then Code
 };
 
+// A key pressed with the right Alt alone: AltGr (the third-level shift) on many layouts, plain
+// Alt on others. The text event that follows tells which: a character other than the key's own
+// is the layout's third-level character; the same character, or none, makes it an Alt key.
+struct RightAltPress {
+  std::optional<uint8_t> AltCode;  // what the key gives as an Alt key, if anything
+  SDL_Keycode Plain = 0;           // the key's own character
+  bool Shifted = false;
+};
+
 struct KeyboardState {
   std::array<Key, KeyBufferSize> Buffer = {};
   int Head = 0;
@@ -25,6 +34,7 @@ struct KeyboardState {
   std::optional<uint8_t> PendingExtended;
   bool CloseRequested = false;
   bool ExpectText = false;  // the last key press leaves its character to the text event
+  std::optional<RightAltPress> RightAlt;  // waiting for its text event
   void (*Redraw)() = nullptr;
 };
 
@@ -96,14 +106,22 @@ std::optional<uint8_t> AltCode(SDL_Scancode Scan) {
   return std::nullopt;
 }
 
-// Keys whose code does not depend on the layout's text.
-std::optional<uint8_t> FixedCode(SDL_Keycode Sym) {
+// Keys whose code does not depend on the layout's text, with each modifier as a PC gives it:
+// an extended code where the combination makes no character.
+std::optional<Key> FixedKey(SDL_Keycode Sym, bool Shift, bool Ctrl, bool Alt) {
+  const auto Character = [](int Code) { return Key{static_cast<uint8_t>(Code), false}; };
+  const auto ExtendedKey = [](int Code) { return Key{static_cast<uint8_t>(Code), true}; };
   switch (Sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return Escape;
-    case SDLK_TAB: return 9;
-    case SDLK_BACKSPACE: return 8;
+    case SDLK_RETURN: return Alt ? ExtendedKey(28) : Character(Ctrl ? 10 : 13);
+    case SDLK_KP_ENTER: return Alt ? ExtendedKey(166) : Character(Ctrl ? 10 : 13);
+    case SDLK_ESCAPE: return Alt ? ExtendedKey(1) : Character(Escape);
+    case SDLK_BACKSPACE: return Alt ? ExtendedKey(14) : Character(Ctrl ? 127 : 8);
+    case SDLK_TAB:
+      return Alt     ? ExtendedKey(165)
+             : Ctrl  ? ExtendedKey(148)
+             : Shift ? ExtendedKey(15)
+                     : Character(9);
+    case SDLK_SPACE: return Character(' ');  // with Ctrl and Alt too
     default: return std::nullopt;
   }
 }
@@ -133,38 +151,70 @@ bool IsModifier(SDL_Keycode Sym) {
   }
 }
 
+// A right-Alt press whose text event did not come: an Alt key.
+void SettleRightAlt() {
+  if (!Keyboard.RightAlt) return;
+  if (const std::optional<uint8_t> Code = Keyboard.RightAlt->AltCode) Push({*Code, true});
+  Keyboard.RightAlt.reset();
+  Keyboard.ExpectText = false;
+}
+
 void TakeKeyPress(const SDL_Keysym& K) {
   const bool Shift = (K.mod & KMOD_SHIFT) != 0;
   const bool Ctrl = (K.mod & KMOD_CTRL) != 0;
   const bool Alt = (K.mod & KMOD_ALT) != 0;
   const bool NumLock = (K.mod & KMOD_NUM) != 0;
   if (IsModifier(K.sym)) return;
+  SettleRightAlt();
   Keyboard.ExpectText = false;
   if (K.sym == SDLK_PAUSE && Ctrl) BreakOff();
 
+  // Shift on the keypad inverts NumLock, as on a PC.
   std::optional<uint8_t> Extended = CursorCode(K.sym, Ctrl);
-  if (!Extended && !NumLock) Extended = KeypadCursorCode(K.sym, Ctrl);
+  if (!Extended && NumLock == Shift) Extended = KeypadCursorCode(K.sym, Ctrl);
   if (!Extended) Extended = FunctionKeyCode(K.sym, Shift, Ctrl, Alt);
-  if (!Extended && Alt) Extended = AltCode(K.scancode);
   if (Extended) {
     Push({*Extended, true});
     return;
   }
-  if (const std::optional<uint8_t> Code = FixedCode(K.sym)) {
-    Push({*Code, false});
+  if (const std::optional<Key> Fixed = FixedKey(K.sym, Shift, Ctrl, Alt)) {
+    Push(*Fixed);
+    return;
+  }
+  if (Alt && (K.mod & KMOD_LALT) == 0 && !Ctrl) {
+    Keyboard.RightAlt = RightAltPress{AltCode(K.scancode), K.sym, Shift};
+    Keyboard.ExpectText = true;
+    return;
+  }
+  if (Alt) {
+    if (const std::optional<uint8_t> Code = AltCode(K.scancode)) Push({*Code, true});
     return;
   }
   if (Ctrl) {
     if (const std::optional<uint8_t> Code = ControlCode(K.sym)) Push({*Code, false});
     return;
   }
-  // Any other key without Alt gives the character that the layout makes of it, if any.
-  Keyboard.ExpectText = !Alt;
+  // Any other key gives the character that the layout makes of it, if any.
+  Keyboard.ExpectText = true;
+}
+
+bool IsOwnCharacter(unsigned char C, const RightAltPress& P) {
+  if (P.Plain < 0 || P.Plain > 0x7F) return false;
+  const auto Own = static_cast<unsigned char>(P.Plain);
+  return C == Own || (P.Shifted && Own >= 'a' && Own <= 'z' && C == Own - 'a' + 'A');
 }
 
 void TakeText(const char* Text) {
   if (!Keyboard.ExpectText) return;
   Keyboard.ExpectText = false;
+  if (Keyboard.RightAlt) {
+    const RightAltPress P = *std::exchange(Keyboard.RightAlt, std::nullopt);
+    const auto First = static_cast<unsigned char>(Text[0]);
+    if (First != 0 && IsOwnCharacter(First, P) && Text[1] == '\0') {
+      if (P.AltCode) Push({*P.AltCode, true});
+      return;
+    }
+  }
   for (const char* C = Text; *C != '\0'; ++C) {
     const auto Byte = static_cast<unsigned char>(*C);
     if (Byte < 0x80) Push({Byte, false});  // characters outside ASCII have no code here
@@ -178,6 +228,7 @@ bool CodeWaiting() {
 void TakeWaitingEvents() {
   SDL_Event Event;
   while (SDL_PollEvent(&Event) == 1) TakeEvent(Event);
+  SettleRightAlt();  // its text event comes with the key press, or not at all
 }
 
 }  // namespace

@@ -2,4 +2,9 @@
 
 #include <unistd.h>
 
-void EndProcess(ExitCode Code) { _exit(static_cast<int>(Code) & 0xFF); }
+#include "platform/console.h"
+
+void EndProcess(ExitCode Code) {
+  RestoreTerminal();
+  _exit(static_cast<int>(Code) & 0xFF);
+}

@@ -33,7 +33,8 @@ bool QuitRequested = false;
 }  // namespace
 
 void RunProgram(int ArgCount, const char* const* Args) {
-  InstallBreakHandler();
+  SecureStandardStreams();
+  TakeConsole();
   if (!HasExtendedReals()) {
     WriteLine("Numeric co-processor required");
     EndProcess(ExitCode::NoCoprocessor);

@@ -3,6 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+
+// These rules need NaNs, infinities and exact rounding: fast-math breaks them.
+#if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__
+#error \
+    "the view arithmetic needs IEEE NaNs and rounding: build without -ffast-math and -ffinite-math-only"
+#endif
 
 // The product of two singles, formed exactly and rounded once.
 [[nodiscard]] inline float Product(float A, float B) {
