@@ -1,9 +1,14 @@
-// Speed of the drawing path, held against the clearing of one page: run build/wirepose_bench.
+// Speed of the drawing path, held against reference loops of the same run: a memset of one
+// page's bytes, and a memcpy of the bytes of a 1280 x 700 window surface. Run
+// build/wirepose_bench and read each figure as a ratio to its reference.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/bgi.h"
 #include "graphics/display.h"
@@ -13,6 +18,10 @@
 #include "view3d/view_state.h"
 
 namespace {
+
+constexpr int LargeWidth = 2 * ScreenWidth;  // the window on a desktop that holds 1280 x 700
+constexpr int LargeHeight = 2 * ScreenHeight;
+constexpr size_t SurfaceBytes = size_t{LargeWidth} * LargeHeight * 4;
 
 struct Scene {
   Model M;
@@ -27,6 +36,26 @@ std::unique_ptr<Scene> LoadScene(const char* Name) {
   return S;
 }
 
+void BM_MemsetPage(benchmark::State& State) {
+  std::vector<uint8_t> Page(PageSize);
+  uint8_t Value = 0;
+  for (auto _ : State) {
+    std::memset(Page.data(), ++Value, Page.size());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemsetPage);
+
+void BM_CopySurface(benchmark::State& State) {
+  std::vector<uint8_t> From(SurfaceBytes, 1);
+  std::vector<uint8_t> To(SurfaceBytes);
+  for (auto _ : State) {
+    std::memcpy(To.data(), From.data(), To.size());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopySurface);
+
 void BM_ClearPage(benchmark::State& State) {
   SetFillStyle(SolidFill, 0);
   for (auto _ : State) {
@@ -36,27 +65,55 @@ void BM_ClearPage(benchmark::State& State) {
 }
 BENCHMARK(BM_ClearPage);
 
+// One frame as the main loop draws it: turn, project, clear, edges; "pixels" counts the pixels
+// the lines set per frame, after clipping.
 void BM_DrawFrame(benchmark::State& State, const char* File) {
   auto S = LoadScene(File);
   SetFillStyle(SolidFill, 0);
+  const long long Before = PixelsPlotted();
   for (auto _ : State) {
     DrawModelFrame(S->V, S->M);
     benchmark::ClobberMemory();
   }
+  State.counters["pixels"] = benchmark::Counter(
+      static_cast<double>(PixelsPlotted() - Before) / static_cast<double>(State.iterations()));
 }
 BENCHMARK_CAPTURE(BM_DrawFrame, sample, "sample.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, sphere, "sphere.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, spiky, "spiky.mdl");
+BENCHMARK_CAPTURE(BM_DrawFrame, far, "far.mdl");
 
+// One page through the palette into a 1280 x 700 window surface (SDL's offscreen driver), shown;
+// the drawn page and the blank one take turns, so that every call presents.
 void BM_PresentPage(benchmark::State& State) {
   UseHeadlessDisplay(false);
   if (!OpenDisplay()) {
     State.SkipWithError("no offscreen display");
     return;
   }
+  SDL_Window* Window = nullptr;
+  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  if (Window == nullptr) {
+    State.SkipWithError("no window");
+    return;
+  }
+  SDL_SetWindowSize(Window, LargeWidth, LargeHeight);
   auto S = LoadScene("sphere.mdl");
+  SetActivePage(1);
+  Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+  SetActivePage(0);
   DrawModelFrame(S->V, S->M);
-  for (auto _ : State) PresentPage(PagePixels(0), CurrentPalette(), PresentTiming::Now);
+  const long Before = PresentationCount();
+  int Page = 1;  // the drawn page 0 is on screen already
+  for (auto _ : State) {
+    PresentPage(PagePixels(Page), CurrentPalette(), PresentTiming::Now);
+    Page = 1 - Page;
+  }
+  if (PresentationCount() - Before != static_cast<long>(State.iterations()))
+    State.SkipWithError("a presentation was skipped");
+  const SDL_Surface* Surface = SDL_GetWindowSurface(Window);
+  if (Surface == nullptr || Surface->w != LargeWidth || Surface->h != LargeHeight)
+    State.SkipWithError("the window surface is not 1280 x 700");
   CloseDisplay();
   UseHeadlessDisplay(true);
 }

@@ -106,13 +106,29 @@ TEST_F(Graphics, LinesMatchTheirDefinitionOnScreen) {
                         {10, 351, 600, 400},  // misses the screen
                         {639, 349, 640, 350},
                         {-1, -1, 0, 0},
-                        {3, 400, 7, -400}};
+                        {3, 400, 7, -400},
+                        // Long lines that keep their minor coordinate for runs of steps, along
+                        // rows and columns, either way, cut by the edges or not.
+                        {0, 10, 639, 100},
+                        {639, 100, 0, 10},
+                        {10, 0, 50, 349},
+                        {50, 349, 10, 0},
+                        {0, 0, 255, 64},  // runs just under 4 steps
+                        {0, 0, 256, 64},  // runs of 4
+                        {0, 5, 63, 20},
+                        {0, 5, 64, 20},
+                        {-3000, 20, 3000, 300},
+                        {4000, 300, -4000, 40},
+                        {100, -2000, 300, 2000}};
   for (const Case& C : Cases) {
     Clear();
     SetColor(5);
+    const long long Before = PixelsPlotted();
     Line(C.X1, C.Y1, C.X2, C.Y2);
-    EXPECT_EQ(PixelsOfColour(0, 5), ReferenceLine(C.X1, C.Y1, C.X2, C.Y2))
+    const std::set<Pixel> Expected = ReferenceLine(C.X1, C.Y1, C.X2, C.Y2);
+    EXPECT_EQ(PixelsOfColour(0, 5), Expected)
         << C.X1 << "," << C.Y1 << " to " << C.X2 << "," << C.Y2;
+    EXPECT_EQ(PixelsPlotted() - Before, static_cast<long long>(Expected.size()));  // each once
   }
 }
 

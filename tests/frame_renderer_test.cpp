@@ -59,6 +59,7 @@ class Renderer : public testing::Test {
 
 TEST_F(Renderer, AlternatesPagesColoursAndPalette) {
   auto S = OneTriangle();
+  S->V.SpinX = 0.3f;  // every frame shows something new
   const long Before = PresentationCount();
   for (int Call = 1; Call <= 4; ++Call) {
     const int Drawn = (Call + 1) % 2;  // 0, 1, 0, 1
@@ -71,6 +72,18 @@ TEST_F(Renderer, AlternatesPagesColoursAndPalette) {
     EXPECT_EQ(CurrentPalette()[static_cast<size_t>(Drawn + 1)].G, 49);
   }
   EXPECT_EQ(PresentationCount(), Before + 4);  // one picture per frame
+}
+
+// A picture that stands still is shown once: the next frames look the same on the other page, in
+// the other colour, and are not presented again.
+TEST_F(Renderer, AStillPictureIsShownOnce) {
+  auto S = OneTriangle();
+  const long Before = PresentationCount();
+  for (int Call = 0; Call < 4; ++Call) DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  EXPECT_EQ(PresentationCount(), Before + 1);
+  S->V.SpinX = 0.3f;  // turning again shows again
+  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  EXPECT_EQ(PresentationCount(), Before + 2);
 }
 
 // The page pixels that the window on SDL's offscreen driver shows lit (not black), read from

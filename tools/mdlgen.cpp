@@ -154,6 +154,7 @@ std::vector<Fixture> Fixtures() {
 
   All.push_back({"sphere.mdl", ModelBytes(SphereModel(32, 17))});
   All.push_back({"spiky.mdl", ModelBytes(SpikyModel(1024, 1024))});
+  All.push_back({"far.mdl", ModelBytes(FarModel())});
 
   // The later layout: seeds for its fuzz target, and the picture with its frames in a group.
   All.push_back({"later_sample.mdl", ModelBytes(LaterSample(), Layout::Later)});

@@ -168,6 +168,25 @@ ModelDescription SphereModel(int Segments, int Rings) {
   return M;
 }
 
+ModelDescription FarModel() {
+  ModelDescription M;
+  M.Scale = {20, 20, 20};  // packed units: 20 screen pixels each
+  std::vector<FrameVertex> Frame;
+  for (int V = 0; V < MaxEntries; ++V) {
+    const auto Height = static_cast<uint8_t>(121 + (V * 7) % 15);  // screen y 175 +- 140
+    switch (V % 3) {
+      case 0: Frame.push_back({128, static_cast<uint8_t>(V % 11), Height, 0}); break;  // x < -1900
+      case 1: Frame.push_back({128, static_cast<uint8_t>(245 + V % 11), Height, 0}); break;  // > 2600
+      default: Frame.push_back({128, 128, 255, 0}); break;  // far above the screen's middle
+    }
+  }
+  for (int T = 0; T < MaxEntries; ++T) {  // left, right, above: one edge across the screen
+    M.Triangles.push_back({3 * (T % 341), 3 * ((T * 7) % 341) + 1, 3 * ((T * 13) % 341) + 2});
+  }
+  M.Frames.push_back(Frame);
+  return M;
+}
+
 ModelDescription SpikyModel(int VertexCount, int TriangleCount) {
   ModelDescription M;
   M.Scale = {40, 40, 40};  // packed units reach 5000 pixels from the centre

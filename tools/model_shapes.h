@@ -55,5 +55,10 @@ enum class Layout { Viewer, Later };
 // A sphere of radius about 120 packed units: Segments x (Rings - 1) x 2 triangles.
 [[nodiscard]] ModelDescription SphereModel(int Segments, int Rings);
 
+// The far-reaching model: 1024 vertices far off the screen, to its left, to its right and above
+// it, and 1024 triangles of one of each, so that in the first view every triangle has one edge
+// across the whole screen and two that the clipping rejects. One frame.
+[[nodiscard]] ModelDescription FarModel();
+
 // Triangles between pseudo-random vertices (a fixed seed), one frame.
 [[nodiscard]] ModelDescription SpikyModel(int VertexCount, int TriangleCount);

@@ -43,6 +43,7 @@ struct GraphicsState {
   int Active = 0;
   int Visual = 0;
   int Result = GraphOk;
+  long long Plotted = 0;  // pixels set by Line
 };
 
 GraphicsState Graphics;
@@ -68,11 +69,70 @@ int64_t FloorDiv(int64_t A, int64_t B) {  // B > 0
 }
 int64_t CeilDiv(int64_t A, int64_t B) { return -FloorDiv(-A, B); }
 
+bool OnScreen(int X, int Y) { return X >= 0 && X < ScreenWidth && Y >= 0 && Y < ScreenHeight; }
+
+// Steps Lo .. Hi of a line from the pixel at Offset: the major coordinate moves by one each
+// step, the minor one when the error term Remainder (kept below 2 Len) reaches 2 Len. A line
+// that keeps its minor coordinate for four steps or more goes a run at a time: the steps up to
+// the next minor move are counted by one division, and a run along a row is one fill.
+[[gnu::always_inline]] inline void StepLine(uint8_t* Pixels, int64_t Offset, int64_t Lo, int64_t Hi,
+                                            int64_t Remainder, int64_t A, int64_t Len,
+                                            int64_t MajorStep, int64_t MinorStep, uint8_t Colour) {
+  const int64_t TwoA = 2 * A;
+  const int64_t TwoLen = 2 * Len;
+  if (A > 0 && 4 * A <= Len && Len >= 64) {
+    for (int64_t Left = Hi - Lo + 1; Left > 0;) {
+      const auto ToMove = static_cast<uint32_t>(TwoLen - Remainder + TwoA - 1);  // below 2^18
+      const int64_t Run = std::min<int64_t>(Left, ToMove / static_cast<uint32_t>(TwoA));
+      if (MajorStep == 1 || MajorStep == -1) {
+        std::memset(Pixels + (MajorStep > 0 ? Offset : Offset - Run + 1), Colour,
+                    static_cast<size_t>(Run));
+      } else {
+        for (int64_t K = 0; K < Run; ++K) Pixels[Offset + K * MajorStep] = Colour;
+      }
+      Offset += Run * MajorStep;
+      Left -= Run;
+      Remainder += Run * TwoA;
+      if (Remainder >= TwoLen) {
+        Remainder -= TwoLen;
+        Offset += MinorStep;
+      }
+    }
+    return;
+  }
+  for (int64_t I = Lo; I <= Hi; ++I) {
+    Pixels[Offset] = Colour;
+    Offset += MajorStep;
+    Remainder += TwoA;
+    if (Remainder >= TwoLen) {
+      Remainder -= TwoLen;
+      Offset += MinorStep;
+    }
+  }
+}
+
 // The pixels of a line: along its major axis (x on ties) step i = 0 .. Len moves the major
 // coordinate by one and the minor one to floor((2 i A + Len) / (2 Len)), A being the minor
-// extent. The steps whose pixel lies on the screen form one interval, found by division, so only
-// visible pixels are visited.
-void DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
+// extent. A line with both ends on the screen is stepped whole, with no clipping. Otherwise the
+// steps whose pixel lies on the screen form one interval, found by division, so only visible
+// pixels are visited. Returns the number of pixels set.
+int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
+  if (OnScreen(X1, Y1) && OnScreen(X2, Y2)) {
+    const int DX = X2 - X1;
+    const int DY = Y2 - Y1;
+    const bool XMajor = std::abs(DX) >= std::abs(DY);
+    const int64_t Len = XMajor ? std::abs(DX) : std::abs(DY);
+    const int64_t A = XMajor ? std::abs(DY) : std::abs(DX);
+    const int64_t Across = DX < 0 ? -1 : 1;
+    const int64_t Down = DY < 0 ? -ScreenWidth : ScreenWidth;
+    if (Len == 0) {
+      Page[static_cast<size_t>(Y1 * ScreenWidth + X1)] = Colour;
+      return 1;
+    }
+    StepLine(Page.data(), int64_t{Y1} * ScreenWidth + X1, 0, Len, Len, A, Len,
+             XMajor ? Across : Down, XMajor ? Down : Across, Colour);
+    return Len + 1;
+  }
   const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
   const int64_t M0 = XMajor ? X1 : Y1;
   const int64_t N0 = XMajor ? Y1 : X1;
@@ -91,35 +151,22 @@ void DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) 
   // Minor offsets t that are on the screen.
   const int64_t TLo = SN > 0 ? -N0 : N0 - (NSize - 1);
   const int64_t THi = SN > 0 ? NSize - 1 - N0 : N0;
-  if (Lo > Hi || THi < 0 || TLo > A) return;
-  if (Len == 0) {
-    Page[static_cast<size_t>(Y1 * ScreenWidth + X1)] = Colour;
-    return;
-  }
+  if (Lo > Hi || THi < 0 || TLo > A) return 0;
   if (A > 0) {
     if (TLo > 0) Lo = std::max(Lo, CeilDiv(2 * Len * TLo - Len, 2 * A));
     if (THi < A) Hi = std::min(Hi, CeilDiv(2 * Len * (THi + 1) - Len, 2 * A) - 1);
-    if (Lo > Hi) return;
+    if (Lo > Hi) return 0;
   }
 
+  // Step Lo: its minor offset and the error term left over.
   const int64_t Numerator = 2 * Lo * A + Len;
-  int64_t T = Numerator / (2 * Len);
-  int64_t Remainder = Numerator % (2 * Len);
+  const int64_t T = Numerator / (2 * Len);
   const int64_t M = M0 + SM * Lo;
   const int64_t N = N0 + SN * T;
-  int64_t Offset = XMajor ? N * ScreenWidth + M : M * ScreenWidth + N;
-  const int64_t MajorStep = XMajor ? SM : SM * ScreenWidth;
-  const int64_t MinorStep = XMajor ? SN * ScreenWidth : SN;
-  uint8_t* Pixels = Page.data();
-  for (int64_t I = Lo; I <= Hi; ++I) {
-    Pixels[Offset] = Colour;
-    Offset += MajorStep;
-    Remainder += 2 * A;
-    if (Remainder >= 2 * Len) {
-      Remainder -= 2 * Len;
-      Offset += MinorStep;
-    }
-  }
+  StepLine(Page.data(), XMajor ? N * ScreenWidth + M : M * ScreenWidth + N, Lo, Hi,
+           Numerator % (2 * Len), A, Len, XMajor ? SM : SM * ScreenWidth,
+           XMajor ? SN * ScreenWidth : SN, Colour);
+  return Hi - Lo + 1;
 }
 
 }  // namespace
@@ -178,9 +225,14 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   if (Left > Right || Top > Bottom) return;
   const uint8_t Colour = Graphics.FillPattern == SolidFill ? Graphics.FillColour : 0;
   PageBuffer& Page = Graphics.Pages[Graphics.Active];
-  for (int Y = Top; Y <= Bottom; ++Y) {
-    std::memset(&Page[static_cast<size_t>(Y * ScreenWidth + Left)], Colour,
-                static_cast<size_t>(Right - Left + 1));
+  if (Left == 0 && Right == ScreenWidth - 1) {  // whole rows lie end to end: one fill
+    std::memset(&Page[static_cast<size_t>(Top * ScreenWidth)], Colour,
+                static_cast<size_t>((Bottom - Top + 1) * ScreenWidth));
+  } else {
+    for (int Y = Top; Y <= Bottom; ++Y) {
+      std::memset(&Page[static_cast<size_t>(Y * ScreenWidth + Left)], Colour,
+                  static_cast<size_t>(Right - Left + 1));
+    }
   }
   const bool Whole =
       Left == 0 && Top == 0 && Right == ScreenWidth - 1 && Bottom == ScreenHeight - 1;
@@ -189,7 +241,8 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
 }
 
 void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-  DrawLine(Graphics.Pages[Graphics.Active], X1, Y1, X2, Y2, Graphics.DrawColour);
+  Graphics.Plotted +=
+      DrawLine(Graphics.Pages[Graphics.Active], X1, Y1, X2, Y2, Graphics.DrawColour);
   Graphics.Holds[Graphics.Active] |= Bit(Graphics.DrawColour);
 }
 
@@ -204,3 +257,4 @@ PageView PagePixels(int Page) { return Graphics.Pages[Page & 1]; }
 const Palette& CurrentPalette() { return Graphics.Colours; }
 int ActivePage() { return Graphics.Active; }
 int VisualPage() { return Graphics.Visual; }
+long long PixelsPlotted() { return Graphics.Plotted; }

@@ -59,3 +59,4 @@ void SetVisualPage(int Page);
 [[nodiscard]] const Palette& CurrentPalette();
 [[nodiscard]] int ActivePage();
 [[nodiscard]] int VisualPage();
+[[nodiscard]] long long PixelsPlotted();  // set by Line since the mode started

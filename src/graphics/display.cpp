@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <tmmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +37,10 @@ struct DisplayState {
   bool VideoStarted = false;
   bool Headless = false;
   std::string Title = "Wirepose";
-  const uint8_t* LastPage = nullptr;
-  Palette LastColours = {};
+  // What the window shows: a copy of the page last presented, and its palette.
+  std::array<uint8_t, PageSize> Shown = {};
+  Palette ShownColours = {};
+  bool Showing = false;
   Clock::time_point Deadline;
   Clock::duration Period = std::chrono::seconds(1) / DefaultRefreshRate;
   long Presentations = 0;
@@ -174,15 +178,9 @@ void LayOut(SDL_Surface* Surface) {
   TheDisplay.SurfaceHeight = H;
 }
 
-// One page row through the colour table into a 32-bit surface row, K pixels per page pixel.
-template <int K>
+// One page row through the colour table into a 32-bit surface row of the page's width.
 void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colours) {
-  for (int X = 0; X < ScreenWidth; X += 8) {
-    for (int J = 0; J < 8; ++J) {
-      const uint32_t Value = Colours[Source[X + J]];
-      for (int Copy = 0; Copy < K; ++Copy) Target[(X + J) * K + Copy] = Value;
-    }
-  }
+  for (int X = 0; X < ScreenWidth; ++X) Target[X] = Colours[Source[X]];
 }
 
 // Any pixel size and any picture width, through the column map. A mapped value's pixel is its
@@ -195,11 +193,64 @@ void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Col
   }
 }
 
+// One page row into two rows of a 32-bit surface at twice its width, 16 page pixels at a time:
+// SSSE3's byte shuffle looks up each byte of their colours in a plane of the colour table, the
+// four planes are woven into pixels, each pixel is doubled, and each output byte is written once.
+[[gnu::target("ssse3")]] void ExpandRowTwiceSsse3(const uint8_t* Source, uint32_t* Upper,
+                                                  uint32_t* Lower, const uint32_t* Colours) {
+  alignas(16) uint8_t Planes[4][ColourCount];
+  for (int C = 0; C < ColourCount; ++C) {
+    for (int Byte = 0; Byte < 4; ++Byte)
+      Planes[Byte][C] = static_cast<uint8_t>(Colours[C] >> (8 * Byte));
+  }
+  const auto Plane = [&Planes](int Byte) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(Planes[Byte]));
+  };
+  const __m128i P0 = Plane(0), P1 = Plane(1), P2 = Plane(2), P3 = Plane(3);
+  // Rows on 16-byte boundaries are written past the caches: the window system reads them next,
+  // not this program.
+  const bool Aligned =
+      (reinterpret_cast<uintptr_t>(Upper) | reinterpret_cast<uintptr_t>(Lower)) % 16 == 0;
+  const auto Store = [Aligned](uint32_t* To, __m128i Value) {
+    if (Aligned) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(To), Value);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(To), Value);
+    }
+  };
+  for (int X = 0; X < ScreenWidth; X += 16) {
+    const __m128i Index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + X));
+    const __m128i B0 = _mm_shuffle_epi8(P0, Index), B1 = _mm_shuffle_epi8(P1, Index);
+    const __m128i B2 = _mm_shuffle_epi8(P2, Index), B3 = _mm_shuffle_epi8(P3, Index);
+    const __m128i Low01 = _mm_unpacklo_epi8(B0, B1), High01 = _mm_unpackhi_epi8(B0, B1);
+    const __m128i Low23 = _mm_unpacklo_epi8(B2, B3), High23 = _mm_unpackhi_epi8(B2, B3);
+    const __m128i Quads[4] = {_mm_unpacklo_epi16(Low01, Low23), _mm_unpackhi_epi16(Low01, Low23),
+                              _mm_unpacklo_epi16(High01, High23),
+                              _mm_unpackhi_epi16(High01, High23)};
+    for (int Q = 0; Q < 4; ++Q) {  // pixels 4Q .. 4Q + 3, each twice
+      const __m128i First = _mm_unpacklo_epi32(Quads[Q], Quads[Q]);
+      const __m128i Second = _mm_unpackhi_epi32(Quads[Q], Quads[Q]);
+      const int At = 2 * (X + 4 * Q);
+      Store(Upper + At, First);
+      Store(Upper + At + 4, Second);
+      Store(Lower + At, First);
+      Store(Lower + At + 4, Second);
+    }
+  }
+  _mm_sfence();
+}
+
+void ExpandRowTwicePlain(const uint8_t* Source, uint32_t* Upper, uint32_t* Lower,
+                         const uint32_t* Colours) {
+  for (int X = 0; X < ScreenWidth; ++X) {
+    const uint32_t Value = Colours[Source[X]];
+    Upper[2 * X] = Upper[2 * X + 1] = Lower[2 * X] = Lower[2 * X + 1] = Value;
+  }
+}
+
 void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, int BytesPerPixel) {
   if (BytesPerPixel == 4 && TheDisplay.Picture.w == ScreenWidth) {
-    ExpandRow32<1>(Source, reinterpret_cast<uint32_t*>(Target), Colours);
-  } else if (BytesPerPixel == 4 && TheDisplay.Picture.w == ScreenWidth * LargeScale) {
-    ExpandRow32<LargeScale>(Source, reinterpret_cast<uint32_t*>(Target), Colours);
+    ExpandRow32(Source, reinterpret_cast<uint32_t*>(Target), Colours);
   } else {
     ExpandRowMapped(Source, Target, Colours, BytesPerPixel);
   }
@@ -208,7 +259,7 @@ void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, 
 // Draws the last page into the window surface and shows it. A surface that cannot be had right
 // now (the window is being resized) skips this picture; the next one tries again.
 void Draw() {
-  if (!TheDisplay.Window || TheDisplay.LastPage == nullptr) return;
+  if (!TheDisplay.Window || !TheDisplay.Showing) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(TheDisplay.Window.get());
   if (Surface == nullptr) return;
   if (Surface != TheDisplay.LaidOutFor || Surface->w != TheDisplay.SurfaceWidth ||
@@ -218,29 +269,94 @@ void Draw() {
   if (SDL_LockSurface(Surface) != 0) return;
   uint32_t Colours[ColourCount];
   for (int I = 0; I < ColourCount; ++I) {
-    const Rgb& C = TheDisplay.LastColours[static_cast<size_t>(I)];
+    const Rgb& C = TheDisplay.ShownColours[static_cast<size_t>(I)];
     Colours[I] = SDL_MapRGBA(Surface->format, EightBit(C.R), EightBit(C.G), EightBit(C.B), Opaque);
   }
   const int BytesPerPixel = Surface->format->BytesPerPixel;
   const SDL_Rect& P = TheDisplay.Picture;
   auto* Pixels = static_cast<uint8_t*>(Surface->pixels);
-  const uint8_t* Previous = nullptr;
-  int PreviousRow = -1;
-  for (int Y = 0; Y < P.h; ++Y) {
-    uint8_t* Target =
-        Pixels + static_cast<ptrdiff_t>(P.y + Y) * Surface->pitch + P.x * BytesPerPixel;
-    const int Row = static_cast<int>(static_cast<long>(Y) * ScreenHeight / P.h);
-    if (Row == PreviousRow) {
-      std::memcpy(Target, Previous, static_cast<size_t>(P.w * BytesPerPixel));
-    } else {
-      ExpandRow(TheDisplay.LastPage + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours,
-                BytesPerPixel);
+  const auto RowAt = [&](int Y) {
+    return Pixels + static_cast<ptrdiff_t>(P.y + Y) * Surface->pitch + P.x * BytesPerPixel;
+  };
+  const uint8_t* Shown = TheDisplay.Shown.data();
+  if (BytesPerPixel == 4 && P.w == ScreenWidth * LargeScale && P.h == ScreenHeight * LargeScale) {
+    static const bool Ssse3 = __builtin_cpu_supports("ssse3");
+    const auto Expand = Ssse3 ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
+    for (int Row = 0; Row < ScreenHeight; ++Row) {
+      Expand(Shown + static_cast<ptrdiff_t>(Row) * ScreenWidth,
+             reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
+             reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours);
     }
-    Previous = Target;
-    PreviousRow = Row;
+  } else {  // any other size: rows that show the same page row are copied
+    const uint8_t* Previous = nullptr;
+    int PreviousRow = -1;
+    for (int Y = 0; Y < P.h; ++Y) {
+      uint8_t* Target = RowAt(Y);
+      const int Row = static_cast<int>(static_cast<long>(Y) * ScreenHeight / P.h);
+      if (Row == PreviousRow) {
+        std::memcpy(Target, Previous, static_cast<size_t>(P.w * BytesPerPixel));
+      } else {
+        ExpandRow(Shown + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours,
+                  BytesPerPixel);
+      }
+      Previous = Target;
+      PreviousRow = Row;
+    }
   }
   SDL_UnlockSurface(Surface);
   if (SDL_UpdateWindowSurface(TheDisplay.Window.get()) == 0) ++TheDisplay.Presentations;
+}
+
+// For each colour, the first colour of the palette that shows the same: two pages look the same
+// exactly where their pixels agree through these.
+std::array<uint8_t, ColourCount> LooksOf(const Palette& Colours) {
+  std::array<uint8_t, ColourCount> Looks = {};
+  for (size_t I = 0; I < Looks.size(); ++I) {
+    size_t First = 0;
+    while (Colours[First].R != Colours[I].R || Colours[First].G != Colours[I].G ||
+           Colours[First].B != Colours[I].B) {
+      ++First;
+    }
+    Looks[I] = static_cast<uint8_t>(First);
+  }
+  return Looks;
+}
+
+constexpr size_t LookBlock = 16;  // bytes compared at once
+static_assert(PageSize % LookBlock == 0);
+
+// Whether A through its looks shows what B does through its own; 16 pixels at a time with
+// SSSE3's byte shuffle as the look-up, stopping at the first block that differs.
+[[gnu::target("ssse3")]] bool SameLooksSsse3(const uint8_t* A, const uint8_t* LooksA,
+                                             const uint8_t* B, const uint8_t* LooksB) {
+  const __m128i TableA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LooksA));
+  const __m128i TableB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LooksB));
+  for (size_t I = 0; I < PageSize; I += LookBlock) {
+    const __m128i X =
+        _mm_shuffle_epi8(TableA, _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
+    const __m128i Y =
+        _mm_shuffle_epi8(TableB, _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y)) != 0xFFFF) return false;
+  }
+  return true;
+}
+
+bool SameLooksPlain(const uint8_t* A, const uint8_t* LooksA, const uint8_t* B,
+                    const uint8_t* LooksB) {
+  for (size_t I = 0; I < PageSize; ++I) {
+    if (LooksA[A[I]] != LooksB[B[I]]) return false;
+  }
+  return true;
+}
+
+// Whether the page through its palette shows what the window shows now.
+bool ShowsTheSame(PageView Page, const Palette& Colours) {
+  if (!TheDisplay.Showing) return false;
+  const std::array<uint8_t, ColourCount> New = LooksOf(Colours);
+  const std::array<uint8_t, ColourCount> Old = LooksOf(TheDisplay.ShownColours);
+  static const bool Ssse3 = __builtin_cpu_supports("ssse3");
+  return Ssse3 ? SameLooksSsse3(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data())
+               : SameLooksPlain(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data());
 }
 
 void WaitForRefresh() {
@@ -316,10 +432,13 @@ void CloseDisplay() {
 }
 
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
-  TheDisplay.LastPage = Page.data();
-  TheDisplay.LastColours = Colours;
   if (!TheDisplay.Window) return;  // nothing to show, nothing to pace
+  const bool Same = ShowsTheSame(Page, Colours);
   if (Timing == PresentTiming::Paced) WaitForRefresh();
+  if (Same) return;  // the screen shows this already
+  std::copy(Page.begin(), Page.end(), TheDisplay.Shown.begin());
+  TheDisplay.ShownColours = Colours;
+  TheDisplay.Showing = true;
   Draw();
 }
 

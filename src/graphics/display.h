@@ -29,8 +29,9 @@ void SetDisplayTitle(const std::string& Title);
 // Closes the window and releases SDL's video.
 void CloseDisplay();
 
-// Shows the page through the palette, scaled to the window with its aspect kept and black bars.
-// The page must stay valid until the next call: it is shown again when the window needs it.
+// Shows the page through the palette, scaled to the window with its aspect kept and black bars;
+// the display keeps a copy for when the window needs it again. A page that looks exactly as the
+// window does already is not shown again (the pacing still waits for the refresh).
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing);
 
 // Shows the last page again (the window was exposed or resized).
