@@ -23,10 +23,19 @@ namespace {
 
 const char* const HelpLine = "For help run WIREPOSE without parameters\r\n";
 
+// The viewer run to its end, its standard error captured: the viewer writes only console lines,
+// so anything there (a library's chatter) fails the test.
+ProcessResult RunViewer(const std::vector<std::string>& Command, ProcessOptions Options = {}) {
+  Options.CaptureErrors = true;
+  ProcessResult R = RunProcess(Command, Options);
+  EXPECT_EQ(R.Errors, "") << Command.back();
+  return R;
+}
+
 TEST(Process, UsageScreenWithoutArgument) {
   for (const std::vector<std::string>& Command :
        {std::vector<std::string>{ViewerPath()}, {ViewerPath(), "", " \t "}}) {
-    const ProcessResult R = RunProcess(Command);
+    const ProcessResult R = RunViewer(Command);
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_EQ(R.Output,
               "Wirepose viewer v0.1VB (=Very Beta) by\r\n"
@@ -65,7 +74,7 @@ TEST(Process, FileMessagesAndExitCodes) {
         Case{FixturePath("empty.mdl"), "MDL file is invalid\r\n", 3},
         Case{FixturePath("cut_triangles.mdl"), "MDL file is invalid\r\n", 3},
         Case{FixturePath("too_many.mdl"), "MDL file is invalid\r\n", 3}}) {
-    const ProcessResult R = RunProcess({ViewerPath(), C.Name});
+    const ProcessResult R = RunViewer({ViewerPath(), C.Name});
     EXPECT_EQ(R.ExitCode, C.Code) << C.Name;
     EXPECT_EQ(R.Output, std::string(C.Message) + HelpLine) << C.Name;
   }
@@ -79,13 +88,13 @@ TEST(Process, TheFileNameIsTakenWhole) {
   ASSERT_EQ(std::system(("mkdir -p " + Dir).c_str()), 0);
   ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Path).c_str()), 0);
   const ProcessResult Opened =
-      RunProcess({ViewerPath(), "", Path, "ignored"},
-                 {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
+      RunViewer({ViewerPath(), "", Path, "ignored"},
+                {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(Opened.Output.substr(0, 4), "ID: ");
 
   const std::string Short = "/tmp/" + std::string(74, 'n');  // 79 bytes
   ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Short).c_str()), 0);
-  const ProcessResult Other = RunProcess({ViewerPath(), Short + "-more"});
+  const ProcessResult Other = RunViewer({ViewerPath(), Short + "-more"});
   EXPECT_EQ(Other.ExitCode, 2);
   EXPECT_EQ(Other.Output, std::string("MDL file not found\r\n") + HelpLine);
   std::remove(Short.c_str());
@@ -97,8 +106,8 @@ TEST(Process, ReportThenNoDisplay) {
   ASSERT_EQ(LoadModel(M, FixturePath("odd_header.mdl")), LoadOutcome::Loaded);
   for (const char* Input : {"typed text\n", ""}) {  // end of input counts as ENTER
     const ProcessResult R =
-        RunProcess({ViewerPath(), FixturePath("odd_header.mdl")},
-                   {.Input = Input, .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
+        RunViewer({ViewerPath(), FixturePath("odd_header.mdl")},
+                  {.Input = Input, .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
     EXPECT_EQ(R.Output,
               HeaderReportText(M.Header) + "Graphics mode not supportedGraphics error (9)\r\n");
     EXPECT_EQ(R.ExitCode, 2);
@@ -108,7 +117,7 @@ TEST(Process, ReportThenNoDisplay) {
 // A loaded SDL whose major version is not the one the viewer was built for: after the ENTER
 // wait, the driver cannot be registered.
 TEST(Process, AnotherSdlVersionCannotBeTheDriver) {
-  const ProcessResult R = RunProcess(
+  const ProcessResult R = RunViewer(
       {ViewerPath(), FixturePath("triangle.mdl")},
       {.Input = "\n",
        .Set = {"LD_PRELOAD=" OTHER_SDL_VERSION, "ASAN_OPTIONS=verify_asan_link_order=0"}});
@@ -121,8 +130,8 @@ TEST(Process, AnotherSdlVersionCannotBeTheDriver) {
 
 TEST(Process, ReportBytesOfAFixture) {
   const ProcessResult R =
-      RunProcess({ViewerPath(), FixturePath("odd_header.mdl")},
-                 {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
+      RunViewer({ViewerPath(), FixturePath("odd_header.mdl")},
+                {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(R.Output.substr(0, R.Output.find("Graphics mode")),
             std::string("ID: A\0\r\n\r\n", 10) +
                 "Version: -7\r\n\r\n"
@@ -189,8 +198,8 @@ TEST(Process, NothingOnStandardErrorWithoutAWindow) {
   };
   for (const Case& C : Cases) {
     const ProcessResult R =
-        RunProcess({ViewerPath(), FixturePath("triangle.mdl")},
-                   {.Input = "\n", .Unset = C.Unset, .Set = C.Set, .CaptureErrors = true});
+        RunViewer({ViewerPath(), FixturePath("triangle.mdl")},
+                  {.Input = "\n", .Unset = C.Unset, .Set = C.Set, .CaptureErrors = true});
     EXPECT_EQ(R.ExitCode, 2) << C.What;
     EXPECT_TRUE(
         R.Output.ends_with("Press ENTER to continue\r\n"
@@ -217,11 +226,11 @@ TEST(Process, ClosedAndFullStandardStreams) {
   std::remove(Big.c_str());
 
   const ProcessResult Closed =
-      RunProcess({ViewerPath(), FixturePath("triangle.mdl")}, {.Unset = NoDisplay, .Closed = {1}});
+      RunViewer({ViewerPath(), FixturePath("triangle.mdl")}, {.Unset = NoDisplay, .Closed = {1}});
   EXPECT_EQ(Closed.ExitCode, EBADF);
   EXPECT_EQ(Closed.Output, "");
-  const ProcessResult Full = RunProcess({ViewerPath(), FixturePath("triangle.mdl")},
-                                        {.Unset = NoDisplay, .OutputPath = "/dev/full"});
+  const ProcessResult Full = RunViewer({ViewerPath(), FixturePath("triangle.mdl")},
+                                       {.Unset = NoDisplay, .OutputPath = "/dev/full"});
   EXPECT_EQ(Full.ExitCode, ENOSPC);
 }
 
