@@ -193,6 +193,12 @@ void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Col
   }
 }
 
+// Whether the processor has SSSE3's byte shuffle, asked once.
+bool HasSsse3() {
+  static const bool Has = __builtin_cpu_supports("ssse3");
+  return Has;
+}
+
 // One page row into two rows of a 32-bit surface at twice its width, 16 page pixels at a time:
 // SSSE3's byte shuffle looks up each byte of their colours in a plane of the colour table, the
 // four planes are woven into pixels, each pixel is doubled, and each output byte is written once.
@@ -280,8 +286,7 @@ void Draw() {
   };
   const uint8_t* Shown = TheDisplay.Shown.data();
   if (BytesPerPixel == 4 && P.w == ScreenWidth * LargeScale && P.h == ScreenHeight * LargeScale) {
-    static const bool Ssse3 = __builtin_cpu_supports("ssse3");
-    const auto Expand = Ssse3 ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
+    const auto Expand = HasSsse3() ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
     for (int Row = 0; Row < ScreenHeight; ++Row) {
       Expand(Shown + static_cast<ptrdiff_t>(Row) * ScreenWidth,
              reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
@@ -354,9 +359,8 @@ bool ShowsTheSame(PageView Page, const Palette& Colours) {
   if (!TheDisplay.Showing) return false;
   const std::array<uint8_t, ColourCount> New = LooksOf(Colours);
   const std::array<uint8_t, ColourCount> Old = LooksOf(TheDisplay.ShownColours);
-  static const bool Ssse3 = __builtin_cpu_supports("ssse3");
-  return Ssse3 ? SameLooksSsse3(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data())
-               : SameLooksPlain(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data());
+  return HasSsse3() ? SameLooksSsse3(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data())
+                    : SameLooksPlain(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data());
 }
 
 void WaitForRefresh() {
