@@ -84,7 +84,8 @@ BENCHMARK_CAPTURE(BM_DrawFrame, spiky, "spiky.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, far, "far.mdl");
 
 // One page through the palette into a 1280 x 700 window surface (SDL's offscreen driver), shown;
-// the drawn page and the blank one take turns, so that every call presents.
+// the drawn page and one of another colour everywhere take turns, so that every call presents
+// the whole page.
 void BM_PresentPage(benchmark::State& State) {
   UseHeadlessDisplay(false);
   if (!OpenDisplay()) {
@@ -100,7 +101,9 @@ void BM_PresentPage(benchmark::State& State) {
   SDL_SetWindowSize(Window, LargeWidth, LargeHeight);
   auto S = LoadScene("sphere.mdl");
   SetActivePage(1);
+  SetFillStyle(SolidFill, 15);
   Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+  SetFillStyle(SolidFill, 0);
   SetActivePage(0);
   DrawModelFrame(S->V, S->M);
   const long Before = PresentationCount();

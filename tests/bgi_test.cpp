@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -168,6 +169,8 @@ TEST_F(Graphics, PaletteChangesShowOnlyWhenTheShownPageHoldsTheColour) {
   SetRGBPalette(1, 127, 64, 0);  // levels keep their low six bits
   EXPECT_EQ(CurrentPalette()[1].R, 63);
   EXPECT_EQ(CurrentPalette()[1].G, 0);
+  SetRGBPalette(1, 0, 63, 0);  // the same pixels in another value of the colour
+  EXPECT_EQ(PresentationCount(), Before + 2);
   Clear();  // now page 0 holds colour 0 only
   const long Cleared = PresentationCount();
   SetRGBPalette(1, 1, 2, 3);
@@ -189,6 +192,57 @@ TEST_F(Graphics, AnExposedOrResizedWindowIsShownAgain) {
   Event.window.event = SDL_WINDOWEVENT_MOVED;
   TakeEvent(Event);
   EXPECT_EQ(PresentationCount(), Before);
+}
+
+// Whether the window, grown to twice the page each way, shows at every screen pixel the page
+// pixel under it through the palette, in 8-bit levels.
+testing::AssertionResult ShowsThroughThePalette(int Page) {
+  SDL_Window* Window = nullptr;
+  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  SDL_Surface* Surface = Window ? SDL_GetWindowSurface(Window) : nullptr;
+  if (Surface == nullptr || Surface->w != 2 * ScreenWidth || Surface->h != 2 * ScreenHeight)
+    return testing::AssertionFailure() << "no window surface of twice the page";
+  const PageView Pixels = PagePixels(Page);
+  const auto Eight = [](uint8_t Level) { return static_cast<Uint8>(Level << 2 | Level >> 4); };
+  for (int Y = 0; Y < Surface->h; ++Y) {
+    for (int X = 0; X < Surface->w; ++X) {
+      Uint32 Value = 0;
+      std::memcpy(&Value, static_cast<const uint8_t*>(Surface->pixels) + Y * Surface->pitch + X * 4,
+                  4);
+      Uint8 R, G, B;
+      SDL_GetRGB(Value, Surface->format, &R, &G, &B);
+      const Rgb& C = CurrentPalette()[Pixels[static_cast<size_t>(Y / 2 * ScreenWidth + X / 2)]];
+      if (R != Eight(C.R) || G != Eight(C.G) || B != Eight(C.B))
+        return testing::AssertionFailure() << "screen pixel " << X << "," << Y;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// Only what changed is drawn again; whatever changed, pixels or the colours of the palette, the
+// whole window shows the page.
+TEST_F(Graphics, EachPresentationShowsThePageWhole) {
+  SDL_Window* Window = nullptr;
+  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  ASSERT_NE(Window, nullptr);
+  SDL_SetWindowSize(Window, 2 * ScreenWidth, 2 * ScreenHeight);
+  RefreshDisplay();
+  SetColor(1);
+  Line(5, 5, 600, 300);
+  SetVisualPage(0);
+  EXPECT_TRUE(ShowsThroughThePalette(0));
+  SetActivePage(1);
+  Clear();
+  SetColor(2);
+  Line(639, 349, 630, 10);  // the first line is gone, the new one at the other end
+  SetVisualPage(1);
+  EXPECT_TRUE(ShowsThroughThePalette(1));
+  SetRGBPalette(2, 0, 63, 0);
+  EXPECT_TRUE(ShowsThroughThePalette(1));
+  SetBkColor(4);
+  EXPECT_TRUE(ShowsThroughThePalette(1));
+  SetVisualPage(0);  // page 0's lines in colour 1, on the new background
+  EXPECT_TRUE(ShowsThroughThePalette(0));
 }
 
 TEST(GraphicsStart, NoDisplayLeavesTheDriverAtNine) {

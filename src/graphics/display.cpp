@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -178,13 +179,28 @@ void LayOut(SDL_Surface* Surface) {
   TheDisplay.SurfaceHeight = H;
 }
 
-// One page row through the colour table into a 32-bit surface row of the page's width.
-void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colours) {
-  for (int X = 0; X < ScreenWidth; ++X) Target[X] = Colours[Source[X]];
+// The part of a page that changed: rows Top .. Bottom, columns Left .. Right - 1, the columns on
+// 16-pixel boundaries. Empty when Top > Bottom.
+struct PageBox {
+  int Top = 0;
+  int Bottom = ScreenHeight - 1;
+  int Left = 0;
+  int Right = ScreenWidth;
+  [[nodiscard]] bool Empty() const { return Top > Bottom; }
+};
+constexpr PageBox WholePage = {};
+constexpr int Block = 16;  // page pixels compared and expanded at once
+static_assert(ScreenWidth % Block == 0 && ScreenWidth / Block <= 64);
+
+// Columns Left .. Right - 1 of a page row through the colour table into a 32-bit surface row of
+// the page's width.
+void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colours, int Left,
+                 int Right) {
+  for (int X = Left; X < Right; ++X) Target[X] = Colours[Source[X]];
 }
 
-// Any pixel size and any picture width, through the column map. A mapped value's pixel is its
-// low bytes on this little-endian machine.
+// A whole page row at any pixel size and any picture width, through the column map. A mapped
+// value's pixel is its low bytes on this little-endian machine.
 void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours,
                      int BytesPerPixel) {
   for (const int Column : TheDisplay.SourceColumn) {
@@ -199,11 +215,13 @@ bool HasSsse3() {
   return Has;
 }
 
-// One page row into two rows of a 32-bit surface at twice its width, 16 page pixels at a time:
-// SSSE3's byte shuffle looks up each byte of their colours in a plane of the colour table, the
-// four planes are woven into pixels, each pixel is doubled, and each output byte is written once.
+// Columns Left .. Right - 1 (on block boundaries) of a page row into two rows of a 32-bit surface
+// at twice its width, a block at a time: SSSE3's byte shuffle looks up each byte of their colours
+// in a plane of the colour table, the four planes are woven into pixels, each pixel is doubled,
+// and each output byte is written once.
 [[gnu::target("ssse3")]] void ExpandRowTwiceSsse3(const uint8_t* Source, uint32_t* Upper,
-                                                  uint32_t* Lower, const uint32_t* Colours) {
+                                                  uint32_t* Lower, const uint32_t* Colours,
+                                                  int Left, int Right) {
   alignas(16) uint8_t Planes[4][ColourCount];
   for (int C = 0; C < ColourCount; ++C) {
     for (int Byte = 0; Byte < 4; ++Byte)
@@ -224,7 +242,7 @@ bool HasSsse3() {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(To), Value);
     }
   };
-  for (int X = 0; X < ScreenWidth; X += 16) {
+  for (int X = Left; X < Right; X += Block) {
     const __m128i Index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + X));
     const __m128i B0 = _mm_shuffle_epi8(P0, Index), B1 = _mm_shuffle_epi8(P1, Index);
     const __m128i B2 = _mm_shuffle_epi8(P2, Index), B3 = _mm_shuffle_epi8(P3, Index);
@@ -247,30 +265,25 @@ bool HasSsse3() {
 }
 
 void ExpandRowTwicePlain(const uint8_t* Source, uint32_t* Upper, uint32_t* Lower,
-                         const uint32_t* Colours) {
-  for (int X = 0; X < ScreenWidth; ++X) {
+                         const uint32_t* Colours, int Left, int Right) {
+  for (int X = Left; X < Right; ++X) {
     const uint32_t Value = Colours[Source[X]];
     Upper[2 * X] = Upper[2 * X + 1] = Lower[2 * X] = Lower[2 * X + 1] = Value;
   }
 }
 
-void ExpandRow(const uint8_t* Source, uint8_t* Target, const uint32_t* Colours, int BytesPerPixel) {
-  if (BytesPerPixel == 4 && TheDisplay.Picture.w == ScreenWidth) {
-    ExpandRow32(Source, reinterpret_cast<uint32_t*>(Target), Colours);
-  } else {
-    ExpandRowMapped(Source, Target, Colours, BytesPerPixel);
-  }
-}
-
-// Draws the last page into the window surface and shows it. A surface that cannot be had right
+// Draws the page rows and columns of Box from the last page into the window surface and shows
+// them; all of it when the surface is new or of another size. A surface that cannot be had right
 // now (the window is being resized) skips this picture; the next one tries again.
-void Draw() {
+void Draw(PageBox Box) {
   if (!TheDisplay.Window || !TheDisplay.Showing) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(TheDisplay.Window.get());
   if (Surface == nullptr) return;
-  if (Surface != TheDisplay.LaidOutFor || Surface->w != TheDisplay.SurfaceWidth ||
-      Surface->h != TheDisplay.SurfaceHeight) {
+  const bool Fresh = Surface != TheDisplay.LaidOutFor || Surface->w != TheDisplay.SurfaceWidth ||
+                     Surface->h != TheDisplay.SurfaceHeight;
+  if (Fresh) {
     LayOut(Surface);
+    Box = WholePage;
   }
   if (SDL_LockSurface(Surface) != 0) return;
   uint32_t Colours[ColourCount];
@@ -285,14 +298,24 @@ void Draw() {
     return Pixels + static_cast<ptrdiff_t>(P.y + Y) * Surface->pitch + P.x * BytesPerPixel;
   };
   const uint8_t* Shown = TheDisplay.Shown.data();
+  const auto PageRow = [Shown](int Row) {
+    return Shown + static_cast<ptrdiff_t>(Row) * ScreenWidth;
+  };
+  int Scale = 0;  // screen pixels per page pixel, where the picture is the page scaled evenly
   if (BytesPerPixel == 4 && P.w == ScreenWidth * LargeScale && P.h == ScreenHeight * LargeScale) {
+    Scale = LargeScale;
     const auto Expand = HasSsse3() ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
-    for (int Row = 0; Row < ScreenHeight; ++Row) {
-      Expand(Shown + static_cast<ptrdiff_t>(Row) * ScreenWidth,
-             reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
-             reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours);
+    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+      Expand(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
+             reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours, Box.Left, Box.Right);
     }
-  } else {  // any other size: rows that show the same page row are copied
+  } else if (BytesPerPixel == 4 && P.w == ScreenWidth) {  // and so P.h == ScreenHeight
+    Scale = 1;
+    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+      ExpandRow32(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(Row)), Colours, Box.Left,
+                  Box.Right);
+    }
+  } else {  // any other size, whole: rows that show the same page row are copied
     const uint8_t* Previous = nullptr;
     int PreviousRow = -1;
     for (int Y = 0; Y < P.h; ++Y) {
@@ -301,66 +324,87 @@ void Draw() {
       if (Row == PreviousRow) {
         std::memcpy(Target, Previous, static_cast<size_t>(P.w * BytesPerPixel));
       } else {
-        ExpandRow(Shown + static_cast<ptrdiff_t>(Row) * ScreenWidth, Target, Colours,
-                  BytesPerPixel);
+        ExpandRowMapped(PageRow(Row), Target, Colours, BytesPerPixel);
       }
       Previous = Target;
       PreviousRow = Row;
     }
   }
   SDL_UnlockSurface(Surface);
-  if (SDL_UpdateWindowSurface(TheDisplay.Window.get()) == 0) ++TheDisplay.Presentations;
+  SDL_Rect Changed = {0, 0, Surface->w, Surface->h};
+  if (Scale > 0 && !Fresh) {
+    Changed = {P.x + Scale * Box.Left, P.y + Scale * Box.Top, Scale * (Box.Right - Box.Left),
+               Scale * (Box.Bottom - Box.Top + 1)};
+  }
+  if (SDL_UpdateWindowSurfaceRects(TheDisplay.Window.get(), &Changed, 1) == 0) {
+    ++TheDisplay.Presentations;
+  }
 }
 
-// For each colour, the first colour of the palette that shows the same: two pages look the same
-// exactly where their pixels agree through these.
-std::array<uint8_t, ColourCount> LooksOf(const Palette& Colours) {
-  std::array<uint8_t, ColourCount> Looks = {};
-  for (size_t I = 0; I < Looks.size(); ++I) {
+// Each colour of two palettes as a number that two colours share exactly when they show the
+// same value: two pages look the same where their pixels agree through these.
+using Looks = std::array<uint8_t, ColourCount>;
+std::pair<Looks, Looks> LooksOf(const Palette& A, const Palette& B) {
+  std::array<Rgb, 2 * ColourCount> Both = {};
+  std::copy(A.begin(), A.end(), Both.begin());
+  std::copy(B.begin(), B.end(), Both.begin() + ColourCount);
+  const auto Look = [&Both](size_t I) {
     size_t First = 0;
-    while (Colours[First].R != Colours[I].R || Colours[First].G != Colours[I].G ||
-           Colours[First].B != Colours[I].B) {
+    while (Both[First].R != Both[I].R || Both[First].G != Both[I].G || Both[First].B != Both[I].B)
       ++First;
-    }
-    Looks[I] = static_cast<uint8_t>(First);
+    return static_cast<uint8_t>(First);
+  };
+  std::pair<Looks, Looks> Result;
+  for (size_t I = 0; I < ColourCount; ++I) {
+    Result.first[I] = Look(I);
+    Result.second[I] = Look(ColourCount + I);
   }
-  return Looks;
+  return Result;
 }
 
-constexpr size_t LookBlock = 16;  // bytes compared at once
-static_assert(PageSize % LookBlock == 0);
-
-// Whether A through its looks shows what B does through its own; 16 pixels at a time with
-// SSSE3's byte shuffle as the look-up, stopping at the first block that differs.
-[[gnu::target("ssse3")]] bool SameLooksSsse3(const uint8_t* A, const uint8_t* LooksA,
-                                             const uint8_t* B, const uint8_t* LooksB) {
-  const __m128i TableA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LooksA));
-  const __m128i TableB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LooksB));
-  for (size_t I = 0; I < PageSize; I += LookBlock) {
+// A bit for each block of a page row whose pixels in A through LooksA do not all look as those
+// of B through LooksB; SSSE3's byte shuffle is the look-up.
+[[gnu::target("ssse3")]] uint64_t RowChangesSsse3(const uint8_t* A, const Looks& LooksA,
+                                                  const uint8_t* B, const Looks& LooksB) {
+  const __m128i TableA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LooksA.data()));
+  const __m128i TableB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LooksB.data()));
+  uint64_t Changes = 0;
+  for (int K = 0; K < ScreenWidth / Block; ++K) {
     const __m128i X =
-        _mm_shuffle_epi8(TableA, _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
+        _mm_shuffle_epi8(TableA, _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + K * Block)));
     const __m128i Y =
-        _mm_shuffle_epi8(TableB, _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y)) != 0xFFFF) return false;
+        _mm_shuffle_epi8(TableB, _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + K * Block)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(X, Y)) != 0xFFFF) Changes |= uint64_t{1} << K;
   }
-  return true;
+  return Changes;
 }
 
-bool SameLooksPlain(const uint8_t* A, const uint8_t* LooksA, const uint8_t* B,
-                    const uint8_t* LooksB) {
-  for (size_t I = 0; I < PageSize; ++I) {
-    if (LooksA[A[I]] != LooksB[B[I]]) return false;
+uint64_t RowChangesPlain(const uint8_t* A, const Looks& LooksA, const uint8_t* B,
+                         const Looks& LooksB) {
+  uint64_t Changes = 0;
+  for (int X = 0; X < ScreenWidth; ++X) {
+    if (LooksA[A[X]] != LooksB[B[X]]) Changes |= uint64_t{1} << (X / Block);
   }
-  return true;
+  return Changes;
 }
 
-// Whether the page through its palette shows what the window shows now.
-bool ShowsTheSame(PageView Page, const Palette& Colours) {
-  if (!TheDisplay.Showing) return false;
-  const std::array<uint8_t, ColourCount> New = LooksOf(Colours);
-  const std::array<uint8_t, ColourCount> Old = LooksOf(TheDisplay.ShownColours);
-  return HasSsse3() ? SameLooksSsse3(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data())
-                    : SameLooksPlain(Page.data(), New.data(), TheDisplay.Shown.data(), Old.data());
+// What of the window changes when it shows the page through its palette: nothing, when it
+// shows all of it already.
+PageBox ChangesFromShown(PageView Page, const Palette& Colours) {
+  if (!TheDisplay.Showing) return WholePage;
+  const auto [New, Old] = LooksOf(Colours, TheDisplay.ShownColours);
+  const auto RowChanges = HasSsse3() ? RowChangesSsse3 : RowChangesPlain;
+  PageBox Box = {ScreenHeight, -1, ScreenWidth, 0};
+  for (int Row = 0; Row < ScreenHeight; ++Row) {
+    const ptrdiff_t At = static_cast<ptrdiff_t>(Row) * ScreenWidth;
+    const uint64_t Changes = RowChanges(Page.data() + At, New, TheDisplay.Shown.data() + At, Old);
+    if (Changes == 0) continue;
+    Box.Top = std::min(Box.Top, Row);
+    Box.Bottom = Row;
+    Box.Left = std::min(Box.Left, Block * std::countr_zero(Changes));
+    Box.Right = std::max(Box.Right, Block * (64 - std::countl_zero(Changes)));
+  }
+  return Box;
 }
 
 void WaitForRefresh() {
@@ -437,15 +481,15 @@ void CloseDisplay() {
 
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
   if (!TheDisplay.Window) return;  // nothing to show, nothing to pace
-  const bool Same = ShowsTheSame(Page, Colours);
+  const PageBox Changed = ChangesFromShown(Page, Colours);
   if (Timing == PresentTiming::Paced) WaitForRefresh();
-  if (Same) return;  // the screen shows this already
+  if (Changed.Empty()) return;  // the screen shows this already
   std::copy(Page.begin(), Page.end(), TheDisplay.Shown.begin());
   TheDisplay.ShownColours = Colours;
   TheDisplay.Showing = true;
-  Draw();
+  Draw(Changed);
 }
 
-void RefreshDisplay() { Draw(); }
+void RefreshDisplay() { Draw(WholePage); }
 
 long PresentationCount() { return TheDisplay.Presentations; }
