@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "graphics/graphics_mode.h"
 #include "model/model_file.h"
 #include "view3d/frame_renderer.h"
+#include "view3d/rotation.h"
 #include "view3d/view_state.h"
 
 namespace {
@@ -56,37 +58,60 @@ void BM_CopySurface(benchmark::State& State) {
 }
 BENCHMARK(BM_CopySurface);
 
+// The whole page in one colour, then in the other: each clear changes every pixel.
 void BM_ClearPage(benchmark::State& State) {
-  SetFillStyle(SolidFill, 0);
+  int Colour = 0;
   for (auto _ : State) {
+    SetFillStyle(SolidFill, Colour);
     Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    (void)PagePixels(ActivePage());
     benchmark::ClobberMemory();
+    Colour = 1 - Colour;
   }
+  SetFillStyle(SolidFill, 0);
 }
 BENCHMARK(BM_ClearPage);
 
 // One frame as the main loop draws it: turn, project, clear, edges; "pixels" counts the pixels
-// the lines set per frame, after clipping.
-void BM_DrawFrame(benchmark::State& State, const char* File) {
+// the lines set per frame, after clipping. The view takes Views orientations in turn, each a
+// hundredth of a radian on from the last, so that with more than one each page is drawn anew
+// from what it held, while every frame stays close to the first view.
+void DrawFrames(benchmark::State& State, const char* File, int Views) {
   auto S = LoadScene(File);
+  std::vector<std::array<Row3, 3>> Bases;
+  View Turning = S->V;
+  Turning.SpinX = 0.01f;
+  for (int K = 0; K < Views; ++K) {
+    Bases.push_back(Turning.ViewBasis);
+    for (Row3& Row : Turning.ViewBasis) SpinVector(Turning, Row);
+  }
   SetFillStyle(SolidFill, 0);
   const long long Before = PixelsPlotted();
+  size_t Next = 0;
   for (auto _ : State) {
+    S->V.ViewBasis = Bases[Next];
+    Next = (Next + 1) % Bases.size();
     DrawModelFrame(S->V, S->M);
     benchmark::ClobberMemory();
   }
-  State.counters["pixels"] = benchmark::Counter(
-      static_cast<double>(PixelsPlotted() - Before) / static_cast<double>(State.iterations()));
+  State.counters["pixels"] = benchmark::Counter(static_cast<double>(PixelsPlotted() - Before) /
+                                                static_cast<double>(State.iterations()));
 }
+void BM_DrawFrame(benchmark::State& State, const char* File) { DrawFrames(State, File, 4); }
 BENCHMARK_CAPTURE(BM_DrawFrame, sample, "sample.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, sphere, "sphere.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, spiky, "spiky.mdl");
 BENCHMARK_CAPTURE(BM_DrawFrame, far, "far.mdl");
 
-// One page through the palette into a 1280 x 700 window surface (SDL's offscreen driver), shown;
-// the drawn page and one of another colour everywhere take turns, so that every call presents
-// the whole page.
-void BM_PresentPage(benchmark::State& State) {
+// A picture standing still: each page repeats what it held.
+void BM_DrawStillFrame(benchmark::State& State) { DrawFrames(State, "sample.mdl", 1); }
+BENCHMARK(BM_DrawStillFrame);
+
+// Pages presented to a 1280 x 700 window surface (SDL's offscreen driver), page 0 holding the
+// sphere and on screen: with Turns, page 1 of another colour everywhere and page 0 take turns, and
+// each call shows the whole page through the palette; without, page 0 is presented again each
+// call and only compared with what the window shows.
+void PresentPages(benchmark::State& State, bool Turns) {
   UseHeadlessDisplay(false);
   if (!OpenDisplay()) {
     State.SkipWithError("no offscreen display");
@@ -107,20 +132,24 @@ void BM_PresentPage(benchmark::State& State) {
   SetActivePage(0);
   DrawModelFrame(S->V, S->M);
   const long Before = PresentationCount();
-  int Page = 1;  // the drawn page 0 is on screen already
+  int Page = Turns ? 1 : 0;
   for (auto _ : State) {
     PresentPage(PagePixels(Page), CurrentPalette(), PresentTiming::Now);
-    Page = 1 - Page;
+    if (Turns) Page = 1 - Page;
   }
-  if (PresentationCount() - Before != static_cast<long>(State.iterations()))
-    State.SkipWithError("a presentation was skipped");
+  const long Expected = Turns ? static_cast<long>(State.iterations()) : 0;
+  if (PresentationCount() - Before != Expected) State.SkipWithError("a call presented wrongly");
   const SDL_Surface* Surface = SDL_GetWindowSurface(Window);
   if (Surface == nullptr || Surface->w != LargeWidth || Surface->h != LargeHeight)
     State.SkipWithError("the window surface is not 1280 x 700");
   CloseDisplay();
   UseHeadlessDisplay(true);
 }
+
+void BM_PresentPage(benchmark::State& State) { PresentPages(State, true); }
 BENCHMARK(BM_PresentPage);
+void BM_PresentStillPage(benchmark::State& State) { PresentPages(State, false); }
+BENCHMARK(BM_PresentStillPage);
 
 }  // namespace
 

@@ -6,12 +6,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
@@ -133,6 +135,100 @@ TEST_F(Graphics, LinesMatchTheirDefinitionOnScreen) {
   }
 }
 
+// Whether a line drawn alone on the page sets exactly the pixels of its definition, each once.
+testing::AssertionResult DrawsItsDefinition(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  SetFillStyle(SolidFill, 0);
+  Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+  SetColor(5);
+  const long long Before = PixelsPlotted();
+  Line(X1, Y1, X2, Y2);
+  std::vector<uint8_t> Expected(PageSize, 0);
+  const std::set<Pixel> Pixels = ReferenceLine(X1, Y1, X2, Y2);
+  for (const auto& [X, Y] : Pixels) Expected[static_cast<size_t>(Y * ScreenWidth + X)] = 5;
+  const PageView Page = PagePixels(0);
+  if (!std::equal(Page.begin(), Page.end(), Expected.begin()) ||
+      PixelsPlotted() - Before != static_cast<long long>(Pixels.size())) {
+    return testing::AssertionFailure() << X1 << "," << Y1 << " to " << X2 << "," << Y2;
+  }
+  return testing::AssertionSuccess();
+}
+
+// Every slope at the longest lengths, where rounding would show first: whole lines inside the
+// page either way along rows and columns, and lines that leave it, cut short or very long.
+TEST_F(Graphics, LinesOfEverySlopeMatchTheirDefinition) {
+  for (const int16_t Len : {639, 638, 511, 349}) {
+    for (int16_t A = 0; A <= std::min<int16_t>(Len, ScreenHeight - 1); ++A) {
+      EXPECT_TRUE(DrawsItsDefinition(0, 0, Len, A));
+      EXPECT_TRUE(DrawsItsDefinition(Len, 349, 0, static_cast<int16_t>(349 - A)));
+      if (Len < ScreenHeight) {
+        EXPECT_TRUE(DrawsItsDefinition(A, 0, 0, Len));
+      }
+    }
+  }
+  // Even lengths: only there can a step's exact minor position be a whole number.
+  for (int16_t A = 0; A < 700; ++A) EXPECT_TRUE(DrawsItsDefinition(0, 0, 1280, A));
+  for (const int16_t A : {1, 2, 3, 349, 350, 699, 1000, 20000, 32767}) {
+    EXPECT_TRUE(DrawsItsDefinition(-32768, 0, 32766, A));
+    EXPECT_TRUE(DrawsItsDefinition(32766, 349, -32768, static_cast<int16_t>(349 - A)));
+    EXPECT_TRUE(DrawsItsDefinition(0, -32768, A, 32766));
+  }
+}
+
+// Drawing steps: the whole page in a colour ('C'), a line ('L') or a bar ('B') in a colour.
+struct DrawStep {
+  char Kind;
+  int Colour;
+  int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+void Perform(const std::vector<DrawStep>& Steps) {
+  for (const DrawStep& S : Steps) {
+    SetFillStyle(SolidFill, S.Colour);
+    SetColor(S.Colour);
+    if (S.Kind == 'C') Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+    if (S.Kind == 'L') Line(S.X1, S.Y1, S.X2, S.Y2);
+    if (S.Kind == 'B') Bar(S.X1, S.Y1, S.X2, S.Y2);
+  }
+}
+
+// A page cleared and drawn on again holds what was drawn last, however much of it repeats what
+// it held, and counts the pixels of each line.
+TEST_F(Graphics, APageDrawnAgainHoldsWhatWasDrawnLast) {
+  const DrawStep Ground = {'C', 0};
+  const DrawStep A = {'L', 1, 10, 10, 600, 300};
+  const DrawStep B = {'L', 1, 5, 340, 630, 5};
+  const DrawStep Across = {'L', 1, 320, 0, 321, 349};
+  const std::vector<DrawStep> First = {Ground, A, B};
+  const std::vector<std::vector<DrawStep>> Cases = {
+      {Ground, A, B},                                // the same again
+      {Ground, A},                                   // fewer lines
+      {Ground, A, B, Across},                        // more
+      {Ground, A, Across, B},                        // another in between
+      {Ground, {'L', 2, 10, 10, 600, 300}, B},       // a line in another colour
+      {{'C', 3}, A, B},                              // another ground
+      {Ground, A, {'B', 5, 100, 100, 200, 150}, B},  // a bar among the lines
+      {Ground, A, Ground, A, B},                     // cleared again on the way
+      {Ground},
+  };
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    SetActivePage(1);  // drawn from a page of another colour
+    Perform({{'C', 9}});
+    const long long Start = PixelsPlotted();
+    Perform(Cases[I]);
+    const long long Plotted = PixelsPlotted() - Start;
+    const PageView Fresh = PagePixels(1);
+    const std::vector<uint8_t> Expected(Fresh.begin(), Fresh.end());
+    SetActivePage(0);
+    Perform(First);
+    (void)PagePixels(0);
+    const long long Before = PixelsPlotted();
+    Perform(Cases[I]);
+    EXPECT_EQ(PixelsPlotted() - Before, Plotted) << "case " << I;
+    const PageView Page = PagePixels(0);
+    EXPECT_TRUE(std::equal(Page.begin(), Page.end(), Expected.begin())) << "case " << I;
+  }
+}
+
 TEST_F(Graphics, FarOffLinesCostOnlyTheirVisiblePart) {
   SetColor(1);
   const auto Start = std::chrono::steady_clock::now();
@@ -242,6 +338,15 @@ TEST_F(Graphics, EachPresentationShowsThePageWhole) {
   SetBkColor(4);
   EXPECT_TRUE(ShowsThroughThePalette(1));
   SetVisualPage(0);  // page 0's lines in colour 1, on the new background
+  EXPECT_TRUE(ShowsThroughThePalette(0));
+  SetActivePage(0);  // drawing on the shown page
+  SetColor(1);
+  Line(0, 349, 639, 0);
+  SetVisualPage(0);
+  EXPECT_TRUE(ShowsThroughThePalette(0));
+  Clear();
+  Line(5, 5, 600, 300);         // the page's first line again, not yet the second
+  SetRGBPalette(1, 63, 63, 0);  // shows the page as drawn so far
   EXPECT_TRUE(ShowsThroughThePalette(0));
 }
 

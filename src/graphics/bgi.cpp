@@ -33,8 +33,36 @@ constexpr Palette DefaultPalette = {{{0, 0, 0},
 
 using PageBuffer = std::array<uint8_t, PageSize>;
 
+constexpr int MaxStrokes = 4096;  // lines remembered per page; a frame draws at most 3072
+
+// A line as it was drawn, and the number of pixels it set.
+struct Stroke {
+  int16_t X1, Y1, X2, Y2;
+  uint8_t Colour;
+  int32_t Pixels;
+  [[nodiscard]] bool SameLine(const Stroke& Other) const {
+    return X1 == Other.X1 && Y1 == Other.Y1 && X2 == Other.X2 && Y2 == Other.Y2 &&
+           Colour == Other.Colour;
+  }
+};
+
+// A page's pixels, and how they were made where that is known: the whole page filled with
+// Ground, then the lines of Strokes in order. A page filled again with the same ground keeps its
+// pixels for now: while the lines that follow repeat the remembered ones, nothing needs drawing
+// (Repeated counts them). The first line that differs, and any use of the pixels, make the page
+// what was asked first (Settle), so what is read or shown is always exactly what was drawn.
+struct PageStore {
+  PageBuffer Pixels;
+  bool Known = false;
+  uint8_t Ground = 0;
+  int Count = 0;
+  bool Repeating = false;
+  int Repeated = 0;
+  std::array<Stroke, MaxStrokes> Strokes;
+};
+
 struct GraphicsState {
-  std::unique_ptr<PageBuffer[]> Pages;
+  std::unique_ptr<PageStore[]> Pages;
   std::array<uint16_t, PageCount> Holds = {};  // per page, a bit for each colour it may hold
   Palette Colours = DefaultPalette;
   uint8_t DrawColour = 15;
@@ -52,24 +80,22 @@ uint8_t ColourIndex(int Colour) { return static_cast<uint8_t>(Colour & (ColourCo
 uint8_t Level(int Value) { return static_cast<uint8_t>(Value & 63); }
 uint16_t Bit(uint8_t Colour) { return static_cast<uint16_t>(1u << Colour); }
 
-void ShowVisualPage(PresentTiming Timing) {
-  PresentPage(Graphics.Pages[Graphics.Visual], Graphics.Colours, Timing);
-}
-
-// Changes a colour's shown value; on screen at once when the shown page may hold it.
-void ChangeColour(uint8_t Colour, Rgb Value) {
-  Rgb& Entry = Graphics.Colours[Colour];
-  if (Entry.R == Value.R && Entry.G == Value.G && Entry.B == Value.B) return;
-  Entry = Value;
-  if ((Graphics.Holds[Graphics.Visual] & Bit(Colour)) != 0) ShowVisualPage(PresentTiming::Now);
-}
-
 int64_t FloorDiv(int64_t A, int64_t B) {  // B > 0
   return A >= 0 ? A / B : -((-A + B - 1) / B);
 }
 int64_t CeilDiv(int64_t A, int64_t B) { return -FloorDiv(-A, B); }
 
 bool OnScreen(int X, int Y) { return X >= 0 && X < ScreenWidth && Y >= 0 && Y < ScreenHeight; }
+
+constexpr int FractionBits = 32;
+
+// 2^32 / Len rounded up, for each Len below the page's width.
+constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
+  std::array<uint64_t, ScreenWidth> Table = {};
+  for (uint64_t Len = 1; Len < Table.size(); ++Len)
+    Table[Len] = ((uint64_t{1} << FractionBits) + Len - 1) / Len;
+  return Table;
+}();
 
 // Steps Lo .. Hi of a line from the pixel at Offset: the major coordinate moves by one each
 // step, the minor one when the error term Remainder (kept below 2 Len) reaches 2 Len. A line
@@ -100,14 +126,29 @@ bool OnScreen(int X, int Y) { return X >= 0 && X < ScreenWidth && Y >= 0 && Y < 
     }
     return;
   }
-  for (int64_t I = Lo; I <= Hi; ++I) {
-    Pixels[Offset] = Colour;
-    Offset += MajorStep;
-    Remainder += TwoA;
-    if (Remainder >= TwoLen) {
-      Remainder -= TwoLen;
-      Offset += MinorStep;
-    }
+  // Step k's minor moves, floor((Remainder + 2 k A) / 2 Len), as the whole part of a 32.32
+  // fixed-point sum that starts at Remainder / 2 Len and grows by A / Len, both rounded up. The
+  // sum is never below the exact value, and stays less than 1 / 2 Len above it, the least
+  // distance from any of those values up to the next whole number. Each rounding up is below
+  // 2^-32, and there are at most 640 steps with Len < 2^17. A line stepped from its start (then
+  // Remainder is Len and the start exact) shorter than the page is wide takes A / Len from the
+  // table, off by less than A / 2^32 a step: below 1 / 2 Len too, as 2 Len^3 < 2^32.
+  uint64_t Step = 0;
+  uint64_t Moved = 0;
+  if (Lo == 0 && Len < ScreenWidth) {
+    Step = static_cast<uint64_t>(A) * Reciprocals[static_cast<size_t>(Len)];
+    Moved = uint64_t{1} << (FractionBits - 1);
+  } else {
+    const auto Over = [](uint64_t Numerator, uint64_t Denominator) {
+      return ((Numerator << FractionBits) + Denominator - 1) / Denominator;
+    };
+    Step = Over(static_cast<uint64_t>(A), static_cast<uint64_t>(Len));
+    Moved = Over(static_cast<uint64_t>(Remainder), static_cast<uint64_t>(TwoLen));
+  }
+  for (int64_t K = 0; K <= Hi - Lo; ++K) {
+    Pixels[Offset + K * MajorStep + static_cast<int64_t>(Moved >> FractionBits) * MinorStep] =
+        Colour;
+    Moved += Step;
   }
 }
 
@@ -169,13 +210,47 @@ int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colou
   return Hi - Lo + 1;
 }
 
+// A page filled whole with one colour, as remembered from now on.
+void FillPage(PageStore& Page, uint8_t Colour) {
+  Page.Pixels.fill(Colour);
+  Page.Known = true;
+  Page.Ground = Colour;
+  Page.Count = 0;
+  Page.Repeating = false;
+}
+
+// Makes a page hold exactly what was drawn on it.
+PageStore& Settle(PageStore& Page) {
+  if (!Page.Repeating) return Page;
+  Page.Repeating = false;
+  if (Page.Repeated == Page.Count) return Page;  // all repeated: the pixels are the same
+  const int Kept = Page.Repeated;
+  FillPage(Page, Page.Ground);
+  for (const Stroke& S : std::span(Page.Strokes.data(), static_cast<size_t>(Kept)))
+    DrawLine(Page.Pixels, S.X1, S.Y1, S.X2, S.Y2, S.Colour);
+  Page.Count = Kept;
+  return Page;
+}
+
+void ShowVisualPage(PresentTiming Timing) {
+  PresentPage(Settle(Graphics.Pages[Graphics.Visual]).Pixels, Graphics.Colours, Timing);
+}
+
+// Changes a colour's shown value; on screen at once when the shown page may hold it.
+void ChangeColour(uint8_t Colour, Rgb Value) {
+  Rgb& Entry = Graphics.Colours[Colour];
+  if (Entry.R == Value.R && Entry.G == Value.G && Entry.B == Value.B) return;
+  Entry = Value;
+  if ((Graphics.Holds[Graphics.Visual] & Bit(Colour)) != 0) ShowVisualPage(PresentTiming::Now);
+}
+
 }  // namespace
 
 int RegisterBGIdriver() { return DisplayLibraryFits() ? 0 : GraphInvalidDriver; }
 
 void InitGraph(int16_t& Driver, int16_t& Mode, const std::string& /*DriverPath*/) {
   Graphics = GraphicsState{};
-  Graphics.Pages.reset(new (std::nothrow) PageBuffer[PageCount]);
+  Graphics.Pages.reset(new (std::nothrow) PageStore[PageCount]);
   if (!Graphics.Pages) {
     Driver = GraphNoLoadMem;
     Graphics.Result = GraphNoLoadMem;
@@ -186,7 +261,7 @@ void InitGraph(int16_t& Driver, int16_t& Mode, const std::string& /*DriverPath*/
     Graphics.Result = GraphNotDetected;
     return;
   }
-  for (PageBuffer& Page : std::span(Graphics.Pages.get(), PageCount)) Page.fill(0);
+  for (PageStore& Page : std::span(Graphics.Pages.get(), PageCount)) FillPage(Page, 0);
   Graphics.Holds = {Bit(0), Bit(0)};
   ShowVisualPage(PresentTiming::Now);
 }
@@ -224,26 +299,51 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   const int Bottom = std::min(ScreenHeight - 1, std::max<int>(Y1, Y2));
   if (Left > Right || Top > Bottom) return;
   const uint8_t Colour = Graphics.FillPattern == SolidFill ? Graphics.FillColour : 0;
-  PageBuffer& Page = Graphics.Pages[Graphics.Active];
+  PageStore& Page = Graphics.Pages[Graphics.Active];
+  uint16_t& Holds = Graphics.Holds[Graphics.Active];
+  if (Left == 0 && Top == 0 && Right == ScreenWidth - 1 && Bottom == ScreenHeight - 1) {
+    if (Page.Known && Page.Ground == Colour) {  // the lines that follow may well be the same
+      Page.Repeating = true;
+      Page.Repeated = 0;
+    } else {
+      FillPage(Page, Colour);
+    }
+    Holds = Bit(Colour);
+    return;
+  }
+  Settle(Page).Known = false;
   if (Left == 0 && Right == ScreenWidth - 1) {  // whole rows lie end to end: one fill
-    std::memset(&Page[static_cast<size_t>(Top * ScreenWidth)], Colour,
+    std::memset(&Page.Pixels[static_cast<size_t>(Top * ScreenWidth)], Colour,
                 static_cast<size_t>((Bottom - Top + 1) * ScreenWidth));
   } else {
     for (int Y = Top; Y <= Bottom; ++Y) {
-      std::memset(&Page[static_cast<size_t>(Y * ScreenWidth + Left)], Colour,
+      std::memset(&Page.Pixels[static_cast<size_t>(Y * ScreenWidth + Left)], Colour,
                   static_cast<size_t>(Right - Left + 1));
     }
   }
-  const bool Whole =
-      Left == 0 && Top == 0 && Right == ScreenWidth - 1 && Bottom == ScreenHeight - 1;
-  uint16_t& Holds = Graphics.Holds[Graphics.Active];
-  Holds = Whole ? Bit(Colour) : static_cast<uint16_t>(Holds | Bit(Colour));
+  Holds |= Bit(Colour);
 }
 
 void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-  Graphics.Plotted +=
-      DrawLine(Graphics.Pages[Graphics.Active], X1, Y1, X2, Y2, Graphics.DrawColour);
+  PageStore& Page = Graphics.Pages[Graphics.Active];
   Graphics.Holds[Graphics.Active] |= Bit(Graphics.DrawColour);
+  Stroke New = {X1, Y1, X2, Y2, Graphics.DrawColour, 0};
+  if (Page.Repeating) {
+    if (Page.Repeated < Page.Count &&
+        Page.Strokes[static_cast<size_t>(Page.Repeated)].SameLine(New)) {
+      Graphics.Plotted += Page.Strokes[static_cast<size_t>(Page.Repeated++)].Pixels;
+      return;
+    }
+    Settle(Page);
+  }
+  New.Pixels = static_cast<int32_t>(DrawLine(Page.Pixels, X1, Y1, X2, Y2, New.Colour));
+  Graphics.Plotted += New.Pixels;
+  if (!Page.Known) return;
+  if (Page.Count == MaxStrokes) {
+    Page.Known = false;
+  } else {
+    Page.Strokes[static_cast<size_t>(Page.Count++)] = New;
+  }
 }
 
 void SetActivePage(int Page) { Graphics.Active = Page & 1; }
@@ -253,7 +353,7 @@ void SetVisualPage(int Page) {
   ShowVisualPage(PresentTiming::Paced);
 }
 
-PageView PagePixels(int Page) { return Graphics.Pages[Page & 1]; }
+PageView PagePixels(int Page) { return Settle(Graphics.Pages[Page & 1]).Pixels; }
 const Palette& CurrentPalette() { return Graphics.Colours; }
 int ActivePage() { return Graphics.Active; }
 int VisualPage() { return Graphics.Visual; }

@@ -54,7 +54,7 @@ void SetActivePage(int Page);
 // Shows the page, paced to the display's refresh.
 void SetVisualPage(int Page);
 
-// Read access for tests and benchmarks.
+// Read access for tests and benchmarks; a page's view holds what was drawn on it when asked for.
 [[nodiscard]] PageView PagePixels(int Page);
 [[nodiscard]] const Palette& CurrentPalette();
 [[nodiscard]] int ActivePage();
