@@ -145,10 +145,17 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
     Step = Over(static_cast<uint64_t>(A), static_cast<uint64_t>(Len));
     Moved = Over(static_cast<uint64_t>(Remainder), static_cast<uint64_t>(TwoLen));
   }
-  for (int64_t K = 0; K <= Hi - Lo; ++K) {
-    Pixels[Offset + K * MajorStep + static_cast<int64_t>(Moved >> FractionBits) * MinorStep] =
-        Colour;
-    Moved += Step;
+  // The whole part grows by at most one a step (A <= Len): the pixel moves along the major axis,
+  // or diagonally where the whole part changes.
+  // The pointer only ever moves onto a pixel of the line.
+  uint8_t* At = Pixels + Offset + static_cast<int64_t>(Moved >> FractionBits) * MinorStep;
+  const int64_t Diagonal = MajorStep + MinorStep;
+  *At = Colour;
+  for (int64_t K = Hi - Lo; K > 0; --K) {
+    const uint64_t Next = Moved + Step;
+    At += ((Next ^ Moved) >> FractionBits) != 0 ? Diagonal : MajorStep;
+    Moved = Next;
+    *At = Colour;
   }
 }
 
