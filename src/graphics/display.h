@@ -31,7 +31,8 @@ void CloseDisplay();
 
 // Shows the page through the palette, scaled to the window with its aspect kept and black bars;
 // the display keeps a copy for when the window needs it again. A page that looks exactly as the
-// window does already is not shown again (the pacing still waits for the refresh).
+// window does already is not shown again (the pacing still waits for the refresh); otherwise only
+// the part that looks different is drawn into the window.
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing);
 
 // Shows the last page again (the window was exposed or resized).
