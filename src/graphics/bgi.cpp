@@ -98,9 +98,10 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
 }();
 
 // Steps Lo .. Hi of a line from the pixel at Offset: the major coordinate moves by one each
-// step, the minor one when the error term Remainder (kept below 2 Len) reaches 2 Len. A line
-// that keeps its minor coordinate for four steps or more goes a run at a time: the steps up to
-// the next minor move are counted by one division, and a run along a row is one fill.
+// step, the minor one as the error term Remainder (below 2 Len at step Lo, growing by 2 A a step)
+// passes each multiple of 2 Len. A line that keeps its minor coordinate for four steps or more
+// goes a run at a time: the steps up to the next minor move are counted by one division, and a
+// run along a row is one fill.
 [[gnu::always_inline]] inline void StepLine(uint8_t* Pixels, int64_t Offset, int64_t Lo, int64_t Hi,
                                             int64_t Remainder, int64_t A, int64_t Len,
                                             int64_t MajorStep, int64_t MinorStep, uint8_t Colour) {
@@ -146,8 +147,8 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
     Moved = Over(static_cast<uint64_t>(Remainder), static_cast<uint64_t>(TwoLen));
   }
   // The whole part grows by at most one a step (A <= Len): the pixel moves along the major axis,
-  // or diagonally where the whole part changes.
-  // The pointer only ever moves onto a pixel of the line.
+  // or diagonally where the whole part changes. The pointer only ever moves onto a pixel of the
+  // line.
   uint8_t* At = Pixels + Offset + static_cast<int64_t>(Moved >> FractionBits) * MinorStep;
   const int64_t Diagonal = MajorStep + MinorStep;
   *At = Colour;
