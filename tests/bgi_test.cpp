@@ -290,11 +290,17 @@ TEST_F(Graphics, AnExposedOrResizedWindowIsShownAgain) {
   EXPECT_EQ(PresentationCount(), Before);
 }
 
+// The display's window on SDL's offscreen driver, or null.
+SDL_Window* OffscreenWindow() {
+  SDL_Window* Window = nullptr;
+  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  return Window;
+}
+
 // Whether the window, grown to twice the page each way, shows at every screen pixel the page
 // pixel under it through the palette, in 8-bit levels.
 testing::AssertionResult ShowsThroughThePalette(int Page) {
-  SDL_Window* Window = nullptr;
-  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  SDL_Window* Window = OffscreenWindow();
   SDL_Surface* Surface = Window ? SDL_GetWindowSurface(Window) : nullptr;
   if (Surface == nullptr || Surface->w != 2 * ScreenWidth || Surface->h != 2 * ScreenHeight)
     return testing::AssertionFailure() << "no window surface of twice the page";
@@ -318,8 +324,7 @@ testing::AssertionResult ShowsThroughThePalette(int Page) {
 // Only what changed is drawn again; whatever changed, pixels or the colours of the palette, the
 // whole window shows the page.
 TEST_F(Graphics, EachPresentationShowsThePageWhole) {
-  SDL_Window* Window = nullptr;
-  for (Uint32 Id = 1; Id < 4096 && Window == nullptr; ++Id) Window = SDL_GetWindowFromID(Id);
+  SDL_Window* Window = OffscreenWindow();
   ASSERT_NE(Window, nullptr);
   SDL_SetWindowSize(Window, 2 * ScreenWidth, 2 * ScreenHeight);
   RefreshDisplay();
