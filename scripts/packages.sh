@@ -18,7 +18,8 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev
+  libpng-dev libgif-dev)
 # The X server and tools the window tests drive, valgrind, clang with its libFuzzer runtime, and
 # groff for the manual page check.
 TEST_PACKAGES=(xvfb x11-xkb-utils xdotool imagemagick valgrind clang libclang-rt-14-dev groff-base)
