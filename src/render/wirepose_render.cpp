@@ -2,11 +2,6 @@
 //   wirepose-render [options] IN OUT   silent on success
 // Exit codes: 0 done, 1 the input cannot be drawn or the output cannot be written, 2 wrong
 // arguments. A failure leaves no file behind and an existing OUT untouched.
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -16,20 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bgi.h"
-#include "graphics/display.h"
-#include "graphics/graphics_mode.h"
-#include "model/later_layout.h"
-#include "model/model_file.h"
-#include "platform/fatal_stop.h"
 #include "platform/input_file.h"
-#include "platform/keyboard.h"
 #include "platform/output_file.h"
 #include "platform/safe_text.h"
-#include "render/pictures.h"
-#include "shell/keyboard_commands.h"
-#include "shell/main_loop.h"
-#include "view3d/view_state.h"
+#include "render/rendering.h"
 
 namespace {
 
@@ -51,26 +36,6 @@ const char* const Usage =
     "  --help, --version\n";
 
 const char* const Version = "wirepose-render (Wirepose) 0.1\n";
-
-// A key of --keys as the window gives it: a character, or 0 and an extended code.
-struct KeyPress {
-  uint8_t Code;
-  bool Extended;
-};
-
-// The keys --keys takes. The lower-case shift letters are the cursor and page keys that shift
-// the same way (H Up, P Down, K Left, M Right, Q PgDn, I PgUp): the PC gives those as 0 and the
-// capital's code, which a lower-case letter typed in the window is not.
-std::optional<KeyPress> KeyOf(char C) {
-  if ((C >= '0' && C <= '9') || C == '+' || C == '-' || C == ' ' || C == '\\') {
-    return KeyPress{static_cast<uint8_t>(C), false};
-  }
-  for (const char Shift : {'H', 'P', 'K', 'M', 'Q', 'I'}) {
-    if (C == Shift) return KeyPress{static_cast<uint8_t>(C), false};
-    if (C == Shift - 'A' + 'a') return KeyPress{static_cast<uint8_t>(Shift), true};
-  }
-  return std::nullopt;
-}
 
 struct Options {
   std::vector<KeyPress> Keys;
@@ -194,105 +159,6 @@ int Complain(const std::string& Name, const std::string& What) {
   return Failed;
 }
 
-struct FatalStopped {
-  int ErrorNumber;
-};
-
-[[noreturn]] void ThrowFatalStop(int ErrorNumber) { throw FatalStopped{ErrorNumber}; }
-
-// The bytes as an anonymous file in memory, by a name the viewer's reader opens; empty when it
-// cannot be made (errno tells why). The file lives as long as the process.
-std::string MemoryFile(std::span<const uint8_t> Bytes) {
-  const int Fd = memfd_create("wirepose-render-model", MFD_CLOEXEC);
-  if (Fd < 0) return {};
-  for (size_t Written = 0; Written < Bytes.size();) {
-    const ssize_t N = write(Fd, Bytes.data() + Written, Bytes.size() - Written);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      if (N == 0) errno = ENOSPC;
-      const int Error = errno;
-      close(Fd);
-      errno = Error;
-      return {};
-    }
-    Written += static_cast<size_t>(N);
-  }
-  return "/proc/self/fd/" + std::to_string(Fd);
-}
-
-// Loads IN into the model: a later-layout file the converter takes as converted in memory, any
-// other file as the viewer reads it. The reason it cannot be drawn, or nothing.
-std::optional<std::string> Load(const std::string& Name, const InputFile& In, Model& M) {
-  const std::span<const uint8_t> Bytes = In.Bytes;
-  std::optional<std::string> LaterProblem;
-  std::string Path;
-  if (Bytes.size() >= VersionOffset + 4 && GetI32(&Bytes[VersionOffset]) == LaterLayoutVersion) {
-    const LaterReading R = ReadLaterLayout(Bytes);
-    if (R.Problem) {
-      LaterProblem = R.Problem->What;
-    } else {
-      const ::Bytes Converted = ViewerLayoutOf(R.Model, Bytes);
-      Path = MemoryFile(Converted);
-      if (Path.empty())
-        return "cannot hold the converted model in memory: " + std::string(std::strerror(errno));
-    }
-  }
-  if (Path.empty() && Name == "-") {
-    Path = MemoryFile(Bytes);
-    if (Path.empty())
-      return "cannot hold the model in memory: " + std::string(std::strerror(errno));
-  }
-  if (Path.empty()) Path = Name;
-  switch (LoadModel(M, Path)) {
-    case LoadOutcome::Loaded: return std::nullopt;
-    case LoadOutcome::OpenFailed: return "cannot be opened as the viewer opens it";
-    case LoadOutcome::Invalid: break;
-  }
-  if (LaterProblem) return *LaterProblem;
-  struct stat Info = {};
-  const int64_t Size = fstat(M.ModelFile.Fd, &Info) == 0 ? Info.st_size : 0;
-  const std::string Reason = InvalidReason(M, Size);
-  return "the model is invalid: " + (Reason.empty() ? std::string("a read failed") : Reason);
-}
-
-// The pages as the viewer starts on them, on the headless display: nothing is shown.
-std::optional<std::string> StartPages() {
-  UseHeadlessDisplay(true);
-  int16_t Driver = VGA;
-  int16_t Mode = VGAMed;
-  if (RegisterBGIdriver() < 0) return "cannot start the drawing library";
-  InitGraph(Driver, Mode, "");
-  if (GraphResult() != GraphOk) return "cannot make the pages: " + GraphErrorMsg(Driver);
-  SetUpPages();
-  return std::nullopt;
-}
-
-// Runs the viewer's passes: one for each key (drawn, then the key taken), then Frames + 1 more,
-// each page handed to Take. A frame the keys step to that the file lacks is the reason returned.
-template <typename TakePage>
-std::optional<std::string> RunPasses(const Options& O, View& V, Model& M, TakePage Take) {
-  bool QuitRequested = false;
-  ClearKeyboard();
-  for (const KeyPress& Key : O.Keys) {
-    const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
-    PushKeyCode(Key.Code, Key.Extended);
-    try {
-      RunLoopPass(V, M, QuitRequested);
-    } catch (const FatalStopped& Stop) {
-      const std::string Frame = "frame " + std::to_string(Target.value_or(M.CurrentFrame));
-      if (Stop.ErrorNumber == 100) {
-        return Frame + " is not in the file whole (the viewer stops there with Runtime error 100)";
-      }
-      return Frame + " cannot be read: " + std::strerror(Stop.ErrorNumber);
-    }
-  }
-  for (int K = 0; K <= O.Frames; ++K) {
-    RunLoopPass(V, M, QuitRequested);
-    if (O.Animate || K == O.Frames) Take(PagePixels(VisualPage()), CurrentPalette());
-  }
-  return std::nullopt;
-}
-
 int Render(const Options& O) {
   const std::string InName = NameOf(O.In, "standard input");
   const std::string OutName = NameOf(O.Out, "standard output");
@@ -301,31 +167,17 @@ int Render(const Options& O) {
   if (const std::optional<std::string> Why = CheckOutputFile(O.Out, O.Force, &In.Info))
     return Complain(OutName, *Why);
   auto M = std::make_unique<Model>();
-  if (const std::optional<std::string> Problem = Load(O.In, In, *M))
+  if (const std::optional<std::string> Problem = LoadForRendering(O.In, In.Bytes, *M))
     return Complain(InName, *Problem);
-  if (const std::optional<std::string> Problem = StartPages()) return Complain(InName, *Problem);
-  SetFatalStopHandler(ThrowFatalStop);
-  View V;
-  ResetView(V);
-  StartView(V, M->Header);
-
-  Encoded Picture;
-  Animation Frames;
-  if (O.Animate) StartAnimation(Frames, O.Scale);
-  const std::optional<std::string> Problem =
-      RunPasses(O, V, *M, [&](PageView Page, const Palette& Colours) {
-        if (O.Animate) {
-          AddPicture(Frames, Page, Colours);
-        } else if (O.Thumbnail > 0) {
-          Picture = ThumbnailPng(Page, Colours, O.Thumbnail);
-        } else {
-          Picture = IndexedPng(Page, Colours, O.Scale);
-        }
-      });
-  if (O.Animate) Picture = FinishAnimation(Frames);
-  StopGraphics();
-  if (Problem) return Complain(InName, *Problem);
-  if (!Picture.Problem.empty()) return Complain(OutName, Picture.Problem);
+  RenderSettings Settings = {.Keys = O.Keys, .Frames = O.Frames, .Scale = O.Scale};
+  if (O.Animate) Settings.Kind = PictureKind::Animation;
+  if (O.Thumbnail > 0) {
+    Settings.Kind = PictureKind::Thumbnail;
+    Settings.ThumbnailSize = O.Thumbnail;
+  }
+  const Rendering Picture = RenderModel(*M, Settings);
+  if (!Picture.InputProblem.empty()) return Complain(InName, Picture.InputProblem);
+  if (!Picture.PictureProblem.empty()) return Complain(OutName, Picture.PictureProblem);
   if (const std::optional<std::string> Why =
           WriteOutputFile(O.Out, Picture.Bytes, O.Force, &In.Info)) {
     return Complain(OutName, *Why);
