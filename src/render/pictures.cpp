@@ -2,9 +2,11 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -13,21 +15,60 @@ using Rgb8 = std::array<uint8_t, 3>;
 
 Rgb8 Shown8(const Rgb& C) { return {EightBit(C.R), EightBit(C.G), EightBit(C.B)}; }
 
-// Writes the image from Pixels (rows of Stride bytes) into memory in one pass: the buffer is the
-// largest the image can take, cut to what was written.
-Encoded WritePng(png_image& Image, const void* Pixels, png_int_32 Stride, const void* Colours) {
+struct PngWriting {
+  PictureBytes Bytes;
+  char Problem[256] = {};
+};
+
+void AppendPngBytes(png_structp Png, png_bytep Data, size_t Length) {
+  auto* W = static_cast<PngWriting*>(png_get_io_ptr(Png));
+  W->Bytes.insert(W->Bytes.end(), Data, Data + Length);
+}
+
+// libpng's failures end the writing here with their text, instead of on standard error.
+[[noreturn]] void StopPng(png_structp Png, png_const_charp Message) {
+  auto* W = static_cast<PngWriting*>(png_get_error_ptr(Png));
+  std::snprintf(W->Problem, sizeof W->Problem, "%s", Message);
+  png_longjmp(Png, 1);
+}
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// The PNG of the rows, each as the file stores it, with a palette where one is given. Run-length
+// matching without filters: the pictures are mostly runs of black, and this is several times
+// faster than the default for the same size, or smaller. Nothing here may need a destructor
+// between setjmp and the end, since libpng leaves by longjmp.
+bool WriteRows(png_structp Png, png_infop Info, uint32_t Width, int BitDepth, int ColourType,
+               const std::vector<png_color>& Colours, const std::vector<png_bytep>& Rows) {
+  if (setjmp(png_jmpbuf(Png)) != 0) return false;
+  png_set_IHDR(Png, Info, Width, static_cast<uint32_t>(Rows.size()), BitDepth, ColourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!Colours.empty()) png_set_PLTE(Png, Info, Colours.data(), static_cast<int>(Colours.size()));
+  png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(Png, Z_RLE);
+  png_set_compression_level(Png, 1);
+  png_write_info(Png, Info);
+  png_write_rows(Png, const_cast<png_bytepp>(Rows.data()), static_cast<uint32_t>(Rows.size()));
+  png_write_end(Png, nullptr);
+  return true;
+}
+
+Encoded WritePng(uint32_t Width, int BitDepth, int ColourType,
+                 const std::vector<png_color>& Colours, const std::vector<png_bytep>& Rows) {
+  PngWriting W;
   Encoded Out;
-  Image.version = PNG_IMAGE_VERSION;
-  Image.flags = PNG_IMAGE_FLAG_FAST;
-  png_alloc_size_t Size = PNG_IMAGE_PNG_SIZE_MAX(Image);
-  Out.Bytes.resize(Size);
-  if (png_image_write_to_memory(&Image, Out.Bytes.data(), &Size, 0, Pixels, Stride, Colours) == 0) {
-    Out.Problem = std::string("cannot encode the PNG: ") + Image.message;
-    Out.Bytes.clear();
+  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &W, StopPng, IgnorePngWarning);
+  png_infop Info = Png != nullptr ? png_create_info_struct(Png) : nullptr;
+  if (Info == nullptr) {
+    Out.Problem = "cannot encode the PNG: out of memory";
   } else {
-    Out.Bytes.resize(Size);
+    png_set_write_fn(Png, &W, AppendPngBytes, nullptr);
+    if (WriteRows(Png, Info, Width, BitDepth, ColourType, Colours, Rows)) {
+      Out.Bytes = std::move(W.Bytes);
+    } else {
+      Out.Problem = std::string("cannot encode the PNG: ") + W.Problem;
+    }
   }
-  png_image_free(&Image);
+  png_destroy_write_struct(&Png, &Info);
   return Out;
 }
 
@@ -41,24 +82,31 @@ std::array<uint32_t, ColourCount> GreyLevels(const Palette& Colours) {
   return Grey;
 }
 
-// How each target pixel along one axis covers the source pixels: the source pixel x spans
+// How each source pixel along one axis covers the target pixels: source pixel x spans
 // [x T, (x + 1) T) and target pixel j spans [j S, (j + 1) S) in a unit of 1 / (S T) of the axis,
-// for S source and T target pixels. Each target pixel's weights add up to S.
+// for S source and T target pixels; each target pixel's weights add up to S. Source pixel x
+// covers the entries First[x] .. First[x + 1] - 1.
 struct Cover {
-  int Source;
+  uint32_t Target;
   uint32_t Weight;
 };
-std::vector<std::vector<Cover>> Covers(int S, int T) {
-  std::vector<std::vector<Cover>> All(static_cast<size_t>(T));
-  for (int J = 0; J < T; ++J) {
-    const int64_t Lo = int64_t{J} * S;
-    const int64_t Hi = Lo + S;
-    for (int64_t X = Lo / T; X < S && X * T < Hi; ++X) {
-      const int64_t Overlap = std::min(Hi, (X + 1) * T) - std::max(Lo, X * T);
-      if (Overlap > 0) All[static_cast<size_t>(J)].push_back({int(X), uint32_t(Overlap)});
+struct Covers {
+  std::vector<uint32_t> First;
+  std::vector<Cover> Entries;
+};
+Covers CoversOf(int S, int T) {
+  Covers C;
+  for (int64_t X = 0; X < S; ++X) {
+    C.First.push_back(static_cast<uint32_t>(C.Entries.size()));
+    const int64_t Lo = X * T;
+    const int64_t Hi = Lo + T;
+    for (int64_t J = Lo / S; J < T && J * S < Hi; ++J) {
+      const int64_t Overlap = std::min(Hi, (J + 1) * S) - std::max(Lo, J * S);
+      if (Overlap > 0) C.Entries.push_back({uint32_t(J), uint32_t(Overlap)});
     }
   }
-  return All;
+  C.First.push_back(static_cast<uint32_t>(C.Entries.size()));
+  return C;
 }
 
 int AppendGifBytes(GifFileType* Gif, const GifByteType* Data, int Length) {
@@ -91,26 +139,27 @@ void Fail(Animation& A, const char* What, int Error) {
 }  // namespace
 
 Encoded IndexedPng(PageView Page, const Palette& Colours, int Scale) {
-  std::array<png_byte, ColourCount* 3> Map = {};
-  for (size_t I = 0; I < ColourCount; ++I) {
-    const Rgb8 C = Shown8(Colours[I]);
-    std::copy(C.begin(), C.end(), Map.begin() + static_cast<ptrdiff_t>(3 * I));
+  std::vector<png_color> Map;
+  for (const Rgb& C : Colours) {
+    const Rgb8 E = Shown8(C);
+    Map.push_back({E[0], E[1], E[2]});
   }
-  png_image Image = {};
-  Image.width = static_cast<png_uint_32>(ScreenWidth * Scale);
-  Image.height = static_cast<png_uint_32>(ScreenHeight * Scale);
-  Image.format = PNG_FORMAT_RGB_COLORMAP;
-  Image.colormap_entries = ColourCount;
-  if (Scale == 1) return WritePng(Image, Page.data(), ScreenWidth, Map.data());
-  const size_t Width = Image.width;
-  std::vector<uint8_t> Pixels(Width * Image.height);
+  // Two page pixels a byte, the first in the high half; each row Scale times.
+  const size_t Packed = static_cast<size_t>(ScreenWidth * Scale / 2);
+  std::vector<uint8_t> Pixels(Packed * ScreenHeight);
+  std::vector<png_bytep> Rows;
   for (int Y = 0; Y < ScreenHeight; ++Y) {
-    uint8_t* Row = &Pixels[static_cast<size_t>(Y * Scale) * Width];
     const uint8_t* From = &Page[static_cast<size_t>(Y) * ScreenWidth];
-    for (int X = 0; X < ScreenWidth; ++X) std::fill_n(Row + X * Scale, Scale, From[X]);
-    for (int K = 1; K < Scale; ++K) std::memcpy(Row + K * Width, Row, Width);
+    uint8_t* To = &Pixels[static_cast<size_t>(Y) * Packed];
+    if (Scale == 1) {
+      for (size_t X = 0; X < Packed; ++X)
+        To[X] = static_cast<uint8_t>(From[2 * X] << 4 | (From[2 * X + 1] & 0x0F));
+    } else {
+      for (size_t X = 0; X < Packed; ++X) To[X] = static_cast<uint8_t>(From[X] * 0x11);
+    }
+    Rows.insert(Rows.end(), static_cast<size_t>(Scale), To);
   }
-  return WritePng(Image, Pixels.data(), static_cast<png_int_32>(Width), Map.data());
+  return WritePng(static_cast<uint32_t>(ScreenWidth * Scale), 4, PNG_COLOR_TYPE_PALETTE, Map, Rows);
 }
 
 std::pair<int, int> ThumbnailDimensions(int Size) {
@@ -120,36 +169,50 @@ std::pair<int, int> ThumbnailDimensions(int Size) {
 Encoded ThumbnailPng(PageView Page, const Palette& Colours, int Size) {
   const auto [Width, Height] = ThumbnailDimensions(Size);
   const std::array<uint32_t, ColourCount> Grey = GreyLevels(Colours);
-  const auto Across = Covers(ScreenWidth, Width);
-  const auto Down = Covers(ScreenHeight, Height);
-  // Each page row averaged across into the thumbnail's columns, in units of 1 / ScreenWidth.
-  std::vector<uint32_t> RowSums(static_cast<size_t>(ScreenHeight) * static_cast<size_t>(Width));
+  const Covers Across = CoversOf(ScreenWidth, Width);
+  const Covers Down = CoversOf(ScreenHeight, Height);
+  // Each page row spread across the thumbnail's columns, then onto its rows: sums of grey levels
+  // in units of 1 / (ScreenWidth ScreenHeight) of a pixel. Pixels of grey 0 add nothing, and
+  // where colour 0 is black (as the viewer has it) runs of it are passed over eight at a time.
+  const size_t Columns = static_cast<size_t>(Width);
+  std::vector<uint32_t> RowSums(Columns);
+  std::vector<uint32_t> Sums(Columns * static_cast<size_t>(Height));  // at most 255 S T
+  const bool SkipColourZero = Grey[0] == 0;
   for (int Y = 0; Y < ScreenHeight; ++Y) {
     const uint8_t* Row = &Page[static_cast<size_t>(Y) * ScreenWidth];
-    uint32_t* Sums = &RowSums[static_cast<size_t>(Y) * static_cast<size_t>(Width)];
-    for (size_t J = 0; J < Across.size(); ++J) {
-      uint32_t Sum = 0;
-      for (const Cover& C : Across[J]) Sum += Grey[Row[C.Source]] * C.Weight;
-      Sums[J] = Sum;
+    std::fill(RowSums.begin(), RowSums.end(), 0);
+    bool Lit = false;
+    for (int X = 0; X < ScreenWidth; ++X) {
+      if (SkipColourZero && X % 8 == 0 && X + 8 <= ScreenWidth) {
+        uint64_t Eight;
+        std::memcpy(&Eight, Row + X, sizeof Eight);
+        if (Eight == 0) {
+          X += 7;
+          continue;
+        }
+      }
+      const uint32_t Level = Grey[Row[X]];
+      if (Level == 0) continue;
+      Lit = true;
+      for (uint32_t E = Across.First[static_cast<size_t>(X)];
+           E < Across.First[static_cast<size_t>(X) + 1]; ++E)
+        RowSums[Across.Entries[E].Target] += Level * Across.Entries[E].Weight;
+    }
+    if (!Lit) continue;
+    for (uint32_t E = Down.First[static_cast<size_t>(Y)];
+         E < Down.First[static_cast<size_t>(Y) + 1]; ++E) {
+      uint32_t* Target = &Sums[Down.Entries[E].Target * Columns];
+      const uint32_t Weight = Down.Entries[E].Weight;
+      for (size_t J = 0; J < Columns; ++J) Target[J] += RowSums[J] * Weight;
     }
   }
-  const uint64_t Whole = uint64_t{ScreenWidth} * ScreenHeight;
-  std::vector<uint8_t> Pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3);
-  for (size_t I = 0; I < Down.size(); ++I) {
-    for (size_t J = 0; J < static_cast<size_t>(Width); ++J) {
-      uint64_t Sum = 0;
-      for (const Cover& C : Down[I])
-        Sum += uint64_t{RowSums[static_cast<size_t>(C.Source) * static_cast<size_t>(Width) + J]} *
-               C.Weight;
-      const auto Level = static_cast<uint8_t>((Sum + Whole / 2) / Whole);
-      std::fill_n(&Pixels[(I * static_cast<size_t>(Width) + J) * 3], 3, Level);
-    }
-  }
-  png_image Image = {};
-  Image.width = static_cast<png_uint_32>(Width);
-  Image.height = static_cast<png_uint_32>(Height);
-  Image.format = PNG_FORMAT_RGB;
-  return WritePng(Image, Pixels.data(), Width * 3, nullptr);
+  constexpr uint32_t Whole = uint32_t{ScreenWidth} * ScreenHeight;
+  std::vector<uint8_t> Pixels(Sums.size() * 3);
+  for (size_t I = 0; I < Sums.size(); ++I)
+    std::fill_n(&Pixels[I * 3], 3, static_cast<uint8_t>((Sums[I] + Whole / 2) / Whole));
+  std::vector<png_bytep> Rows;
+  for (size_t Y = 0; Y < static_cast<size_t>(Height); ++Y) Rows.push_back(&Pixels[Y * Columns * 3]);
+  return WritePng(static_cast<uint32_t>(Width), 8, PNG_COLOR_TYPE_RGB, {}, Rows);
 }
 
 void StartAnimation(Animation& A, int Scale) {

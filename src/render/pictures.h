@@ -1,5 +1,5 @@
 // The pictures of wirepose-render: a page as the window shows it, as PNG or animated GIF bytes
-// (libpng's simplified API, giflib), and its thumbnail.
+// (libpng, giflib), and its thumbnail.
 #pragma once
 
 #include <cstdint>
