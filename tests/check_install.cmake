@@ -1,5 +1,6 @@
-# Installs the build into PREFIX and checks what lands there: the viewer and the converter, which
-# run and show their usage, and their manual pages, which man reads without a warning.
+# Installs the build into PREFIX and checks what lands there: the viewer, the converter and the
+# renderer, which run and show their usage, and their manual pages, which man reads without a
+# warning.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE Result OUTPUT_QUIET)
@@ -18,7 +19,13 @@ if(NOT Result EQUAL 0 OR NOT Usage MATCHES "^Usage: wirepose-convert")
   message(FATAL_ERROR "the installed converter gave ${Result}: ${Usage}")
 endif()
 
-foreach(Name wirepose wirepose-convert)
+execute_process(COMMAND ${PREFIX}/bin/wirepose-render --help RESULT_VARIABLE Result
+                OUTPUT_VARIABLE Usage)
+if(NOT Result EQUAL 0 OR NOT Usage MATCHES "^Usage: wirepose-render")
+  message(FATAL_ERROR "the installed renderer gave ${Result}: ${Usage}")
+endif()
+
+foreach(Name wirepose wirepose-convert wirepose-render)
   set(Page ${PREFIX}/share/man/man1/${Name}.1)
   if(NOT EXISTS ${Page})
     message(FATAL_ERROR "no manual page at ${Page}")
