@@ -343,6 +343,7 @@ TEST_P(Failure, IsOneLineAndLeavesTheFolderAsItWas) {
   Scratch S;
   S.Put("old.png", {1, 2, 3});
   fs::create_directory(S / "folder");
+  ASSERT_EQ(mkfifo((S / "fifo").c_str(), 0600), 0);
   S.Put("cut_later.mdl", [] {
     Bytes B = FileBytes(FixturePath("later_sample.mdl"));
     B.resize(200);
@@ -369,6 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FolderAsInput",
                     {"@/folder", "@/out.png"},
                     "wirepose-render: @/folder: is a folder, not a model file"},
+        FailureCase{"FifoAsInput",
+                    {"@/fifo", "@/out.png"},
+                    "wirepose-render: @/fifo: is not a regular file"},
         FailureCase{"EmptyFile",
                     {Fixtures + "empty.mdl", "@/out.png"},
                     "wirepose-render: " + Fixtures +

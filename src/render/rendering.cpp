@@ -84,7 +84,7 @@ std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take)
       return Frame + " cannot be read: " + std::strerror(Stop.ErrorNumber);
     }
   }
-  for (int K = 0; K <= S.Frames; ++K) {
+  for (int64_t K = 0; K <= S.Frames; ++K) {
     RunLoopPass(V, M, QuitRequested);
     if (S.Kind == PictureKind::Animation || K == S.Frames)
       Take(PagePixels(VisualPage()), CurrentPalette());
