@@ -4,12 +4,10 @@
 
 namespace {
 
-constexpr size_t KindSize = 4;
 constexpr size_t CountSize = 4;
 constexpr size_t TimeSize = 4;
 constexpr size_t BoxSize = 2 * FrameVertexSize;             // min and max
 constexpr size_t FrameFixedSize = BoxSize + FrameNameSize;  // before a frame's vertices
-constexpr int32_t SingleKind = 0;
 
 std::string At(uint64_t Offset) { return "offset " + std::to_string(Offset); }
 

@@ -15,6 +15,12 @@ constexpr int32_t FrameHeadSize =
 constexpr int32_t FrameNameSize = 16;    // later layout: a frame's name, zero-padded
 constexpr int32_t LaterHeaderSize = 84;  // later layout: the header, then Flags and Size
 
+// The kind word before each texture and frame: a single one is SingleKind in both layouts; in the
+// later layout any other kind is a group, which the writer writes as GroupKind.
+constexpr int32_t KindSize = 4;
+constexpr int32_t SingleKind = 0;
+constexpr int32_t GroupKind = 1;
+
 // The version fields of the two layouts: the viewer's layout as this project writes it, and the
 // later layout that wirepose-convert reads. The viewer itself tests neither.
 constexpr int32_t ViewerLayoutVersion = 101;
