@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/model_writer.h"
+
 namespace {
 
 constexpr size_t CountSize = 4;

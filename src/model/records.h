@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;  // a file's bytes, or a part of them
 
 constexpr int32_t MaxEntries = 1024;  // capacity of every table
 constexpr int32_t HeaderSize = 76;    // the header both layouts begin with
