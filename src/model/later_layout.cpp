@@ -109,7 +109,7 @@ void ReadTriangles(Cursor& C, const LaterModel& M) {
   const int32_t Vertices = M.Header.NumVertices;
   for (int32_t T = 0; T < M.Header.NumTriangles; ++T) {
     for (int32_t I = 0; I < 3; ++I) {
-      const size_t Offset = C.Pos + 4 + 4 * static_cast<size_t>(I);
+      const size_t Offset = C.Pos + TriangleVertexOffset + FieldSize * static_cast<size_t>(I);
       const int32_t V = GetI32(C.File.data() + Offset);
       if (V >= 0 && V < Vertices) continue;
       C.Fail("triangle " + std::to_string(T) + " names vertex " + std::to_string(V) + " at " +

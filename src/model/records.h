@@ -51,13 +51,22 @@ struct ModelHeader {
   int32_t TailValue = 0;
 };
 
-// Offsets of the header fields that readers and the converter name.
+// The header's fields at their offsets: each FieldSize bytes, a Vec3 three times that.
+constexpr int32_t FieldSize = 4;
+constexpr int32_t IdentOffset = 0;
 constexpr int32_t VersionOffset = 4;
+constexpr int32_t ScaleOffset = 8;
+constexpr int32_t OriginOffset = 20;
+constexpr int32_t RadiusOffset = 32;
+constexpr int32_t OffsetOffset = 36;  // of the field named Offset
 constexpr int32_t NumTexturesOffset = 48;
 constexpr int32_t TextureWidthOffset = 52;
+constexpr int32_t TextureHeightOffset = 56;
 constexpr int32_t NumVerticesOffset = 60;
 constexpr int32_t NumTrianglesOffset = 64;
 constexpr int32_t NumFramesOffset = 68;
+constexpr int32_t TailValueOffset = 72;
+static_assert(TailValueOffset + FieldSize == HeaderSize);
 
 struct TextureVertex {
   std::array<uint8_t, TextureVertexSize> Bytes = {};  // kept as read, never interpreted
@@ -67,6 +76,7 @@ struct Triangle {
   int32_t Tag = 0;
   std::array<int32_t, 3> Vertex = {};  // indices into the frame's vertices
 };
+constexpr int32_t TriangleVertexOffset = 4;  // the indices follow the tag, FieldSize apart
 
 struct FrameVertex {
   uint8_t X = 0;
