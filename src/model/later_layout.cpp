@@ -101,7 +101,7 @@ void ReadTextures(Cursor& C, LaterModel& M, uint64_t PictureSize) {
       M.Pictures.push_back(C.Pos + TimeSize * static_cast<size_t>(N));
       C.Pos += (TimeSize + PictureSize) * static_cast<size_t>(N);
     }
-    M.ViewerSize += KindSize + PictureSize;
+    M.ViewerSize += ViewerTextureSize(PictureSize);
   }
 }
 
@@ -127,6 +127,7 @@ void ReadFrames(Cursor& C, LaterModel& M) {
   const uint64_t VertexBytes =
       uint64_t{FrameVertexSize} * static_cast<uint64_t>(M.Header.NumVertices);
   const uint64_t FrameBytes = FrameFixedSize + VertexBytes;
+  const uint64_t ViewerFrameBytes = ViewerFrameSize(static_cast<uint64_t>(M.Header.NumVertices));
   for (int32_t E = 0; E < M.Header.NumFrames && !C.Problem; ++E) {
     const std::string Name = "frame entry " + std::to_string(E);
     const size_t Start = C.Pos;
@@ -146,7 +147,7 @@ void ReadFrames(Cursor& C, LaterModel& M) {
     for (int32_t F = 0; F < N; ++F) {
       M.Frames.push_back({C.Pos, E, Group ? F : -1});
       C.Pos += FrameBytes;
-      M.ViewerSize += FrameHeadSize + VertexBytes;
+      M.ViewerSize += ViewerFrameBytes;
     }
     if (M.ViewerSize > MaxViewerSize) {
       C.Fail(Name + " (at " + At(Start) + ") takes the converted file to 2 GiB or more, " +
@@ -194,8 +195,8 @@ LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
         ReadTriangles(C, M);
       }
     }
-    M.ViewerSize += uint64_t{TextureVertexSize} * static_cast<uint64_t>(H.NumVertices) +
-                    uint64_t{TriangleSize} * static_cast<uint64_t>(H.NumTriangles);
+    M.ViewerSize += ViewerTablesSize(static_cast<uint64_t>(H.NumVertices),
+                                     static_cast<uint64_t>(H.NumTriangles));
   }
   if (!C.Problem) ReadFrames(C, M);
   M.End = C.Pos;
@@ -213,8 +214,8 @@ Bytes ViewerLayoutOf(const LaterModel& M, std::span<const uint8_t> File) {
   const size_t PictureSize =
       static_cast<size_t>(int64_t{H.TextureWidth} * int64_t{H.TextureHeight});
   for (const size_t P : M.Pictures) PutSingleTexture(Out, File.subspan(P, PictureSize));
-  const size_t Tables = TextureVertexSize * static_cast<size_t>(H.NumVertices) +
-                        TriangleSize * static_cast<size_t>(H.NumTriangles);
+  const size_t Tables =
+      ViewerTablesSize(static_cast<size_t>(H.NumVertices), static_cast<size_t>(H.NumTriangles));
   const auto TablesStart = File.begin() + static_cast<std::ptrdiff_t>(M.TextureVerticesOffset);
   Out.insert(Out.end(), TablesStart, TablesStart + static_cast<std::ptrdiff_t>(Tables));
   const size_t VertexBytes = FrameVertexSize * static_cast<size_t>(H.NumVertices);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +85,21 @@ struct FrameVertex {
   uint8_t Z = 0;
   uint8_t Spare = 0;
 };
+
+// The sizes of the viewer's layout, in the unsigned type given: 32 bits for the viewer's reader,
+// whose positions wrap as the file's arithmetic does; 64 for the size of a converted file.
+template <std::unsigned_integral U>
+constexpr U ViewerTextureSize(U PictureSize) {  // its kind word, its picture
+  return U{KindSize} + PictureSize;
+}
+template <std::unsigned_integral U>
+constexpr U ViewerTablesSize(U NumVertices, U NumTriangles) {  // texture vertices, triangles
+  return U{TextureVertexSize} * NumVertices + U{TriangleSize} * NumTriangles;
+}
+template <std::unsigned_integral U>
+constexpr U ViewerFrameSize(U NumVertices) {  // its head, its vertices
+  return U{FrameHeadSize} + U{FrameVertexSize} * NumVertices;
+}
 
 // Little-endian fields read byte by byte, whatever the machine's order and alignment.
 inline uint32_t GetU32(const uint8_t* P) {
