@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/safe_text.h"
+
 namespace {
 
 constexpr std::array EndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
@@ -289,7 +291,7 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
   int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   const bool Unnamed = Fd >= 0 && access("/proc/self/fd", F_OK) == 0;
   if (Fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return "cannot create a file in " + Folder + ": " + SystemError(errno);
+    return "cannot create a file in " + EscapedText(Folder) + ": " + SystemError(errno);
   if (Fd >= 0 && !Unnamed) close(Fd);
   std::string Temp;
   if (!Unnamed) {
@@ -299,7 +301,7 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
     if (Fd < 0) {
       const int Error = Temp.size() < sizeof PendingName ? errno : ENAMETOOLONG;
       Release(Before);
-      return "cannot create a file in " + Folder + ": " + SystemError(Error);
+      return "cannot create a file in " + EscapedText(Folder) + ": " + SystemError(Error);
     }
     SetPendingName(Temp);
     Release(Before);
