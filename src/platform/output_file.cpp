@@ -153,9 +153,9 @@ std::string WriteFailure(size_t Written, size_t Size, int Error) {
 // Gives the new file Fd the owner, group and mode of the file it replaces; set-user-ID and
 // set-group-ID only where the owner or group could be kept, so that no one gains by them.
 std::optional<std::string> TakeOver(int Fd, const struct stat& Old) {
-  if (fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
-      fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)
-    errno = 0;  // the process may set neither: the file stays the process's own
+  // Owner and group where the process may set them, else the group alone where it may.
+  [[maybe_unused]] const bool Kept = fchown(Fd, Old.st_uid, Old.st_gid) == 0 ||
+                                     fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) == 0;
   struct stat Now = {};
   mode_t Mode = Old.st_mode & 07777;
   if (fstat(Fd, &Now) != 0 || Now.st_uid != Old.st_uid) Mode &= ~mode_t{S_ISUID};
