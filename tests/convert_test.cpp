@@ -88,6 +88,10 @@ struct Scratch {
   }
 };
 
+// The environment in which the converter finds no unnamed files and writes a named one.
+const std::vector<std::string> NoUnnamedFiles = {"LD_PRELOAD=" NO_UNNAMED_FILES,
+                                                 "ASAN_OPTIONS=verify_asan_link_order=0"};
+
 ProcessResult RunConverter(const std::vector<std::string>& Args) {
   std::vector<std::string> Command = {ConverterPath()};
   Command.insert(Command.end(), Args.begin(), Args.end());
@@ -112,6 +116,16 @@ TEST(Convert, WritesTheViewersLayoutSilently) {
   fs::permissions(Old, fs::perms(0444));
   EXPECT_EQ(RunConverter({"-f", In, Old}).ExitCode, 0);
   EXPECT_EQ(FileBytes(Old), ModelBytes(Grouped(), Layout::Viewer));
+
+  // The same where the file system has no unnamed files.
+  const ProcessResult Named = RunProcess(
+      {"/bin/sh", "-c", "umask 027; exec \"$0\" \"$@\"", ConverterPath(), In, S / "named.mdl"},
+      {.Set = NoUnnamedFiles, .CaptureErrors = true});
+  EXPECT_EQ(Named.ExitCode, 0);
+  EXPECT_EQ(Named.Errors, "");
+  EXPECT_EQ(FileBytes(S / "named.mdl"), ModelBytes(Grouped(), Layout::Viewer));
+  EXPECT_EQ(fs::status(S / "named.mdl").permissions(), fs::perms(0640));
+  EXPECT_EQ(S.Contents().size(), 4u);  // in, out, old and named: no temporary file is left
 }
 
 TEST(Convert, ListsTheFramesAsTheViewerNumbersThem) {
@@ -455,10 +469,6 @@ ProcessResult RunLimited(const std::string& Limit, const std::vector<std::string
   Command.insert(Command.end(), Args.begin(), Args.end());
   return RunProcess(Command, {.CaptureErrors = true});
 }
-
-// The environment in which the converter finds no unnamed files and writes a named one.
-const std::vector<std::string> NoUnnamedFiles = {"LD_PRELOAD=" NO_UNNAMED_FILES,
-                                                 "ASAN_OPTIONS=verify_asan_link_order=0"};
 
 // True while Pid holds its output open in Folder before it is in place: an unnamed file, or
 // (Named) the named temporary file.

@@ -234,10 +234,12 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
   const sigset_t Before = Hold();
   std::optional<std::string> Problem = CannotPlace(Out, Force, Input, T);
   int Error = 0;
-  if (!Problem && Force && rename(Temp.c_str(), T.Path.c_str()) != 0) Error = errno;
-  if (!Problem && !Force &&
-      renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, T.Path.c_str(), RENAME_NOREPLACE) != 0) {
-    Error = errno;
+  bool Renamed = false;  // else the temporary file's name is still there
+  if (!Problem) {
+    Renamed =
+        Force ? rename(Temp.c_str(), T.Path.c_str()) == 0
+              : renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, T.Path.c_str(), RENAME_NOREPLACE) == 0;
+    Error = Renamed ? 0 : errno;
     if ((Error == EINVAL || Error == ENOSYS) && link(Temp.c_str(), T.Path.c_str()) == 0) Error = 0;
   }
   if (Error == EEXIST) {
@@ -246,7 +248,7 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
   } else if (Error != 0) {
     Problem = "cannot be put in place: " + SystemError(Error);
   }
-  unlink(Temp.c_str());  // after a rename no longer there; after a link the second name
+  if (!Renamed) unlink(Temp.c_str());  // after a link, its second name
   NamePending = 0;
   Release(Before);
   return Problem;
