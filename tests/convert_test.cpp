@@ -210,6 +210,7 @@ TEST(Convert, FailuresGiveOneLineAndLoseNothing) {
   const std::string Other = S / "other-name.mdl";
   fs::create_hard_link(In, Other);
   fs::create_symlink(In, S / "link.mdl");
+  ASSERT_EQ(mkfifo((S / "pipe.mdl").c_str(), 0644), 0);
   fs::create_directories(S / "shut");
   fs::permissions(S / "shut", fs::perms(0555));
   const std::string C;  // the converter
@@ -226,6 +227,9 @@ TEST(Convert, FailuresGiveOneLineAndLoseNothing) {
       {"missing input",
        {C, S / "none.mdl", S / "out.mdl"},
        S / "none.mdl" + ": cannot open: No such file or directory"},
+      {"input is a FIFO, which no one writes",
+       {C, S / "pipe.mdl", S / "out.mdl"},
+       S / "pipe.mdl" + ": is not a regular file"},
       {"input is a folder",
        {C, S.Dir.string(), S / "out.mdl"},
        S.Dir.string() + ": is a folder, not a model file"},
