@@ -199,6 +199,7 @@ std::vector<ProblemCase> ProblemCases() {
 
   return {
       {"Empty", {}, "the file is 0 bytes, shorter than the 84-byte header", 0},
+      {"OneByte", Cut(Tri, 1), "the file is 1 byte, shorter than the 84-byte header", 1},
       {"ShortHeader", Cut(Tri, 83), "shorter than the 84-byte header (it ends at offset 83)", 83},
       {"ViewersLayout", ModelBytes(TriangleModel(), Layout::Viewer),
        "Version at offset 4 is 101, not 6: the file is not in the later layout, and may already "
@@ -216,10 +217,15 @@ std::vector<ProblemCase> ProblemCases() {
        "TextureWidth x TextureHeight at offset 52 is -4294967296, not positive, with 2 textures",
        52},
       {"ZeroPictureSize", PatchedTex(56, 0), "TextureWidth x TextureHeight at offset 52 is 0", 52},
+      {"ZeroPictureSizeOfOneTexture", PatchedOf(PatchedTex(48, 1), 56, 0),
+       "TextureWidth x TextureHeight at offset 52 is 0, not positive, with 1 texture", 52},
       {"TextureGroupOfNone", PatchedTex(100, 0),
        "texture 1: the group count at offset 100 is 0, below 1", 100},
       {"TextureGroupTooLarge", PatchedTex(100, 1000),
        "texture 1: the group count at offset 100 is 1000, more than the ", 100},
+      {"TextureGroupTooLargeForOneByte", Cut(PatchedTex(100, 1000), 105),
+       "texture 1: the group count at offset 100 is 1000, more than the 1 byte after it can hold",
+       100},
       {"TextureCut", Cut(Tex, 90),
        "texture 0 (at offset 84) reaches past the end of the file at offset 90", 90},
       {"TextureVerticesCut", Cut(Tri, 100), "the texture vertices (at offset 84) reach", 100},

@@ -13,6 +13,10 @@ constexpr size_t FrameFixedSize = BoxSize + FrameNameSize;  // before a frame's 
 
 std::string At(uint64_t Offset) { return "offset " + std::to_string(Offset); }
 
+std::string Count(uint64_t N, const char* One, const char* More) {
+  return std::to_string(N) + " " + (N == 1 ? One : More);
+}
+
 // The reading position in the file, and the first problem met.
 struct Cursor {
   std::span<const uint8_t> File;
@@ -51,7 +55,7 @@ bool GroupCount(Cursor& C, const std::string& Entry, uint64_t Fixed, uint64_t Mi
   const uint64_t Room = C.Left() < Fixed ? 0 : (C.Left() - Fixed) / MinEach;
   if (static_cast<uint64_t>(N) > Room) {
     C.Fail(Entry + ": the group count at " + At(Offset) + " is " + std::to_string(N) +
-               ", more than the " + std::to_string(C.Left()) + " bytes after it can hold",
+               ", more than the " + Count(C.Left(), "byte", "bytes") + " after it can hold",
            Offset);
     return false;
   }
@@ -80,7 +84,7 @@ void CheckHeader(Cursor& C, const ModelHeader& H, int64_t PictureSize) {
   if (H.NumTextures > 0 && PictureSize <= 0) {
     C.Fail("TextureWidth x TextureHeight at " + At(TextureWidthOffset) + " is " +
                std::to_string(PictureSize) + ", not positive, with " +
-               std::to_string(H.NumTextures) + " textures",
+               Count(static_cast<uint64_t>(H.NumTextures), "texture", "textures"),
            TextureWidthOffset);
   }
 }
@@ -102,6 +106,7 @@ void ReadTextures(Cursor& C, LaterModel& M, uint64_t PictureSize) {
       C.Pos += (TimeSize + PictureSize) * static_cast<size_t>(N);
     }
     M.ViewerSize += ViewerTextureSize(PictureSize);
+    if (M.ViewerSize > MaxViewerSize) return;  // the caller refuses it; no more offsets are kept
   }
 }
 
@@ -144,12 +149,12 @@ void ReadFrames(Cursor& C, LaterModel& M) {
       C.Pos += BoxSize + TimeSize * static_cast<size_t>(N);
       ++M.Groups;
     }
-    for (int32_t F = 0; F < N; ++F) {
+    for (int32_t F = 0; F < N && M.ViewerSize <= MaxViewerSize; ++F) {
       M.Frames.push_back({C.Pos, E, Group ? F : -1});
       C.Pos += FrameBytes;
       M.ViewerSize += ViewerFrameBytes;
     }
-    if (M.ViewerSize > MaxViewerSize) {
+    if (M.ViewerSize > MaxViewerSize) {  // checked for every frame, so that no more are kept
       C.Fail(Name + " (at " + At(Start) + ") takes the converted file to 2 GiB or more, " +
                  "past the 32-bit positions of the viewer",
              Start);
@@ -164,7 +169,7 @@ LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
   LaterModel& M = R.Model;
   Cursor C{File, 0, std::nullopt};
   if (File.size() < LaterHeaderSize) {
-    C.Fail("the file is " + std::to_string(File.size()) + " bytes, shorter than the " +
+    C.Fail("the file is " + Count(File.size(), "byte", "bytes") + ", shorter than the " +
                std::to_string(LaterHeaderSize) + "-byte header (it ends at " + At(File.size()) +
                ")",
            File.size());
