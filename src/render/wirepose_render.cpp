@@ -115,7 +115,8 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
       }
     } else if (A == "--frames") {
       const std::optional<int> N = WholeNumber(Value);
-      if (!N || *N < 0) return ArgumentError{Named, "the frame count is a whole number, 0 or more"};
+      if (!N || *N < 0)
+        return ArgumentError{Named, "the frame count is a whole number from 0 to 2147483647"};
       O.Frames = *N;
     } else if (A == "--scale") {
       const std::optional<int> N = WholeNumber(Value);
