@@ -279,26 +279,24 @@ TEST(Render, ReadsStandardInputAndWritesStandardOutput) {
   Scratch S;
   for (const std::vector<std::string>& Options :
        {std::vector<std::string>{}, {"--animate", "--frames", "3"}, {"--thumbnail", "64"}}) {
-    std::vector<std::string> ToFile = Options;
-    const std::string Out =
-        S / (Options.empty() || Options[0] != "--animate" ? "file.png" : "file.gif");
-    ToFile.insert(ToFile.end(), {"--keys", "7", Sample, Out});
-    ASSERT_EQ(Render(ToFile).ExitCode, 0);
     for (const std::string& In : {Sample, FixturePath("later_sample.mdl")}) {
+      const std::string Out =
+          S / (Options.empty() || Options[0] != "--animate" ? "a.png" : "a.gif");
+      std::vector<std::string> ToFile = Options;
+      ToFile.insert(ToFile.end(), {"--keys", "7 ", In, Out});
+      ASSERT_EQ(Render(ToFile).ExitCode, 0);
       std::ofstream(S / "piped").close();
       std::vector<std::string> Piped = Options;
-      Piped.insert(Piped.end(), {"--keys", "7", "-", "-"});
+      Piped.insert(Piped.end(), {"--keys", "7 ", "-", "-"});
       const Bytes Model = FileBytes(In);
       const ProcessResult R = Render(
           Piped, {.Input = std::string(Model.begin(), Model.end()), .OutputPath = S / "piped"});
       ASSERT_EQ(R.ExitCode, 0) << R.Errors;
       EXPECT_EQ(R.Errors, "");
-      if (In == Sample)
-        EXPECT_EQ(FileBytes(S / "piped"), FileBytes(Out));
-      else
-        EXPECT_FALSE(FileBytes(S / "piped").empty());
+      EXPECT_EQ(FileBytes(S / "piped"), FileBytes(Out)) << In;
+      EXPECT_FALSE(FileBytes(Out).empty());
+      fs::remove(Out);
     }
-    fs::remove(Out);
   }
 }
 
