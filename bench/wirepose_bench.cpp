@@ -156,7 +156,7 @@ BENCHMARK(BM_PresentStillPage);
 int main(int ArgCount, char** Args) {
   // The drawing benchmarks run headless, so that nothing is presented; the presentation
   // benchmark opens a window on SDL's offscreen driver.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  UseOffscreenWindow(true);
   UseHeadlessDisplay(true);
   StartGraphics();
   benchmark::Initialize(&ArgCount, Args);

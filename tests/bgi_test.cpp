@@ -56,7 +56,8 @@ std::set<Pixel> PixelsOfColour(int Page, uint8_t Colour) {
 
 class Graphics : public testing::Test {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  static void SetUpTestSuite() { UseOffscreenWindow(true); }
+  static void TearDownTestSuite() { UseOffscreenWindow(false); }
   void SetUp() override {
     StartGraphics();
     SetFillStyle(SolidFill, 0);

@@ -196,6 +196,10 @@ TEST(Process, NothingOnStandardErrorWithoutAWindow) {
        {"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=/tmp"}},
       {"no X server at DISPLAY", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=:4242"}},
       {"an unknown SDL_VIDEODRIVER", {}, {"SDL_VIDEODRIVER=nonsense"}},
+      // Drivers that show no window: waiting on them the viewer would run unseen.
+      {"SDL_VIDEODRIVER naming the dummy driver", {}, {"SDL_VIDEODRIVER=dummy"}},
+      {"SDL_VIDEODRIVER naming the offscreen driver", {}, {"SDL_VIDEODRIVER=offscreen"}},
+      {"SDL_VIDEODRIVER naming the evdev driver", {}, {"SDL_VIDEODRIVER=evdev"}},
   };
   for (const Case& C : Cases) {
     const ProcessResult R =

@@ -1,7 +1,7 @@
 #include "graphics/display.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <tmmintrin.h>
 #include <unistd.h>
@@ -13,13 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "graphics/x11_window.h"
 #include "platform/keyboard.h"
-#include "platform/process_exit.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct DisplayState {
   std::unique_ptr<SDL_Window, WindowDeleter> Window;
   bool VideoStarted = false;
   bool Headless = false;
+  bool Offscreen = false;
   std::string Title = "Wirepose";
   // What the window shows: a copy of the page last presented, and its palette.
   std::array<uint8_t, PageSize> Shown = {};
@@ -62,8 +64,13 @@ Uint8 EightBit(uint8_t Level) { return static_cast<Uint8>(Level << 2 | Level >> 
 
 // The drivers that can show a window here, in SDL's order: X11 where DISPLAY names a display,
 // Wayland where WAYLAND_DISPLAY does and there is a runtime folder. Probing any other only makes
-// its library complain on standard error. SDL_VIDEODRIVER, when set, is the user's choice.
+// its library complain on standard error. SDL_VIDEODRIVER, when set, is the user's choice; the
+// offscreen driver is the tests' own.
 bool ChooseVideoDrivers() {
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (TheDisplay.Offscreen)
+    return SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE) ==
+           SDL_TRUE;
   if (std::getenv("SDL_VIDEODRIVER") != nullptr) return true;
   const auto Set = [](const char* Name) {
     const char* Value = std::getenv(Name);
@@ -99,12 +106,6 @@ struct QuietErrors {
   QuietErrors& operator=(const QuietErrors&) = delete;
 };
 
-// A lost X connection, or an X error on the window (another client destroyed it), ends the run
-// at once with its own code: Xlib's own handlers would print and call exit, whose destructors
-// can hang on the dead connection.
-extern "C" int OnDisplayLost(::Display*) { EndProcess(ExitCode::DisplayLost); }
-extern "C" int OnXError(::Display*, XErrorEvent*) { EndProcess(ExitCode::DisplayLost); }
-
 // The title as valid UTF-8: a byte that does not begin a well-formed sequence shows as U+FFFD.
 std::string Utf8Title(const std::string& Text) {
   std::string Out;
@@ -134,23 +135,41 @@ std::string Utf8Title(const std::string& Text) {
   return Out;
 }
 
-// True when the driver SDL chose shows a window, or is the one SDL_VIDEODRIVER names.
+// True when the driver SDL chose shows a window (those that draw into memory only, such as dummy,
+// offscreen and evdev, do not), or is the offscreen driver the tests asked for.
 bool ShowsAWindow(const char* Driver) {
   if (Driver == nullptr) return false;
-  const std::string_view Chosen = Driver;
-  if (Chosen == "x11" || Chosen == "wayland") return true;
-  const char* Asked = std::getenv("SDL_VIDEODRIVER");
-  if (Asked == nullptr) return false;
-  std::string_view List = Asked;
-  while (!List.empty()) {
-    const size_t Comma = List.find(',');
-    const std::string_view Name = List.substr(0, Comma);
-    if (Name.size() == Chosen.size() && SDL_strncasecmp(Name.data(), Driver, Name.size()) == 0) {
-      return true;
-    }
-    List = Comma == std::string_view::npos ? std::string_view() : List.substr(Comma + 1);
+  if (TheDisplay.Offscreen) return std::string_view(Driver) == "offscreen";
+  for (const char* Showing : {"x11", "wayland", "KMSDRM"}) {
+    if (SDL_strcasecmp(Driver, Showing) == 0) return true;
   }
   return false;
+}
+
+// The window and its surface, where SDL can make both.
+bool CreateWindow(int Width, int Height) {
+  const auto Make = [Width, Height] {
+    TheDisplay.Window.reset(SDL_CreateWindow(Utf8Title(TheDisplay.Title).c_str(),
+                                             SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width,
+                                             Height, SDL_WINDOW_RESIZABLE));
+    return TheDisplay.Window && SDL_GetWindowSurface(TheDisplay.Window.get()) != nullptr;
+  };
+  if (Make()) return true;
+  if (!TheDisplay.Window) return false;
+  // An X screen whose visual SDL cannot draw into (30 bits of colour): the window again, on a
+  // visual of 8 bits a colour.
+  SDL_SysWMinfo Info = {};
+  SDL_VERSION(&Info.version);
+  const bool X11 = SDL_GetWindowWMInfo(TheDisplay.Window.get(), &Info) == SDL_TRUE &&
+                   Info.subsystem == SDL_SYSWM_X11;
+  const std::optional<unsigned long> Visual =
+      X11 ? EightBitVisual(Info.info.x11.display) : std::nullopt;
+  TheDisplay.Window.reset();
+  if (!Visual) return false;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*Visual).c_str());
+  const bool Made = Make();
+  SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  return Made;
 }
 
 // The largest rectangle of the page's aspect that fits the surface, centred, and the page
@@ -427,6 +446,8 @@ bool DisplayLibraryFits() {
 
 void UseHeadlessDisplay(bool Headless) { TheDisplay.Headless = Headless; }
 
+void UseOffscreenWindow(bool Offscreen) { TheDisplay.Offscreen = Offscreen; }
+
 void SetDisplayTitle(const std::string& Title) { TheDisplay.Title = Title; }
 
 bool OpenDisplay() {
@@ -447,10 +468,7 @@ bool OpenDisplay() {
   const bool Large = SDL_GetDisplayUsableBounds(0, &Usable) == 0 &&
                      Usable.w >= ScreenWidth * LargeScale && Usable.h >= ScreenHeight * LargeScale;
   const int Scale = Large ? LargeScale : 1;
-  TheDisplay.Window.reset(SDL_CreateWindow(
-      Utf8Title(TheDisplay.Title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      ScreenWidth * Scale, ScreenHeight * Scale, SDL_WINDOW_RESIZABLE));
-  if (!TheDisplay.Window || SDL_GetWindowSurface(TheDisplay.Window.get()) == nullptr) {
+  if (!CreateWindow(ScreenWidth * Scale, ScreenHeight * Scale)) {
     CloseDisplay();
     return false;
   }
@@ -462,17 +480,21 @@ bool OpenDisplay() {
   TheDisplay.Period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / Rate;
   TheDisplay.Deadline = Clock::now();
   SetRedrawHandler(RefreshDisplay);
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
-    XSetIOErrorHandler(OnDisplayLost);
-    XSetErrorHandler(OnXError);
+  SDL_SysWMinfo Info = {};
+  SDL_VERSION(&Info.version);
+  if (SDL_GetWindowWMInfo(TheDisplay.Window.get(), &Info) == SDL_TRUE &&
+      Info.subsystem == SDL_SYSWM_X11) {
+    GuardXWindow(Info.info.x11.display, Info.info.x11.window);
   }
   return true;
 }
 
 void CloseDisplay() {
+  ReleaseXWindow();
   const bool Started = TheDisplay.VideoStarted;
   DisplayState Fresh;  // the settings stay
   Fresh.Headless = TheDisplay.Headless;
+  Fresh.Offscreen = TheDisplay.Offscreen;
   Fresh.Title = TheDisplay.Title;
   TheDisplay = std::move(Fresh);
   SetRedrawHandler(nullptr);

@@ -18,11 +18,16 @@ enum class PresentTiming {
 // paced. Set before the display opens; it stays until changed.
 void UseHeadlessDisplay(bool Headless);
 
+// For tests and benchmarks: the window opens on SDL's offscreen driver, which shows nothing but
+// keeps a window surface that can be read. Set before the display opens; it stays until changed.
+void UseOffscreenWindow(bool Offscreen);
+
 // The window title; takes effect when the display opens.
 void SetDisplayTitle(const std::string& Title);
 
 // Opens the window (2 x 2 screen pixels per page pixel where the desktop holds that, else 1 x 1).
-// False when no display that shows a window can be had, or an explicitly named SDL driver fails.
+// False when no display that shows a window can be had, SDL_VIDEODRIVER names a driver that
+// fails or shows none (dummy, offscreen, evdev), or SDL can make no window surface.
 // Headless, always true.
 [[nodiscard]] bool OpenDisplay();
 
