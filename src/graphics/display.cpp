@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -29,6 +30,25 @@ using Clock = std::chrono::steady_clock;
 constexpr int LargeScale = 2;           // screen pixels per page pixel on a large desktop
 constexpr int DefaultRefreshRate = 60;  // Hz, where the display does not tell its own
 constexpr uint32_t Opaque = 0xFF;
+
+// A part of a page: rows Top .. Bottom, columns Left .. Right - 1, the columns on 16-pixel
+// boundaries.
+struct PageBox {
+  int Top = 0;
+  int Bottom = ScreenHeight - 1;
+  int Left = 0;
+  int Right = ScreenWidth;
+};
+constexpr PageBox WholePage = {};
+constexpr int Block = 16;    // page pixels compared and expanded at once
+constexpr int BandRows = 8;  // page rows whose changed blocks are handed to the window together
+static_assert(ScreenWidth % Block == 0 && ScreenWidth / Block < 64);
+
+// A page version and the palette it was shown with.
+struct ShownLook {
+  uint64_t Version = 0;  // 0: none
+  Palette Colours = {};
+};
 
 struct WindowDeleter {
   void operator()(SDL_Window* Window) const { SDL_DestroyWindow(Window); }
@@ -53,6 +73,13 @@ struct DisplayState {
   int SurfaceHeight = 0;
   SDL_Rect Picture = {};
   std::vector<int> SourceColumn;  // page column of each picture column
+  // The parts of the page that changed at the last presentation, and the window rectangles
+  // handed to the window system for them.
+  std::vector<PageBox> Changes;
+  std::vector<WindowRect> Updated;
+  std::vector<SDL_Rect> UpdatedForSdl;
+  // Versions of pages that look, through their palette, exactly as the window does.
+  std::array<ShownLook, 2> KnownLooks = {};
 };
 
 // Never destroyed: no SDL or X call may run from a destructor at exit, when the display may be
@@ -198,19 +225,6 @@ void LayOut(SDL_Surface* Surface) {
   TheDisplay.SurfaceHeight = H;
 }
 
-// The part of a page that changed: rows Top .. Bottom, columns Left .. Right - 1, the columns on
-// 16-pixel boundaries. Empty when Top > Bottom.
-struct PageBox {
-  int Top = 0;
-  int Bottom = ScreenHeight - 1;
-  int Left = 0;
-  int Right = ScreenWidth;
-  [[nodiscard]] bool Empty() const { return Top > Bottom; }
-};
-constexpr PageBox WholePage = {};
-constexpr int Block = 16;  // page pixels compared and expanded at once
-static_assert(ScreenWidth % Block == 0 && ScreenWidth / Block <= 64);
-
 // Columns Left .. Right - 1 of a page row through the colour table into a 32-bit surface row of
 // the page's width.
 void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colours, int Left,
@@ -291,10 +305,11 @@ void ExpandRowTwicePlain(const uint8_t* Source, uint32_t* Upper, uint32_t* Lower
   }
 }
 
-// Draws the page rows and columns of Box from the last page into the window surface and shows
-// them; all of it when the surface is new or of another size. A surface that cannot be had right
-// now (the window is being resized) skips this picture; the next one tries again.
-void Draw(PageBox Box) {
+// Draws the page rows and columns of Boxes from the last page into the window surface and shows
+// them, each box as a rectangle of its own; all of it when the surface is new or of another size.
+// A surface that cannot be had right now (the window is being resized) skips this picture; the
+// next one tries again.
+void Draw(std::span<const PageBox> Boxes) {
   if (!TheDisplay.Window || !TheDisplay.Showing) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(TheDisplay.Window.get());
   if (Surface == nullptr) return;
@@ -302,7 +317,7 @@ void Draw(PageBox Box) {
                      Surface->h != TheDisplay.SurfaceHeight;
   if (Fresh) {
     LayOut(Surface);
-    Box = WholePage;
+    Boxes = std::span(&WholePage, 1);
   }
   if (SDL_LockSurface(Surface) != 0) return;
   uint32_t Colours[ColourCount];
@@ -324,15 +339,19 @@ void Draw(PageBox Box) {
   if (BytesPerPixel == 4 && P.w == ScreenWidth * LargeScale && P.h == ScreenHeight * LargeScale) {
     Scale = LargeScale;
     const auto Expand = HasSsse3() ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
-    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
-      Expand(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
-             reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours, Box.Left, Box.Right);
+    for (const PageBox& Box : Boxes) {
+      for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+        Expand(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
+               reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours, Box.Left, Box.Right);
+      }
     }
   } else if (BytesPerPixel == 4 && P.w == ScreenWidth) {  // and so P.h == ScreenHeight
     Scale = 1;
-    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
-      ExpandRow32(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(Row)), Colours, Box.Left,
-                  Box.Right);
+    for (const PageBox& Box : Boxes) {
+      for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+        ExpandRow32(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(Row)), Colours, Box.Left,
+                    Box.Right);
+      }
     }
   } else {  // any other size, whole: rows that show the same page row are copied
     const uint8_t* Previous = nullptr;
@@ -350,12 +369,21 @@ void Draw(PageBox Box) {
     }
   }
   SDL_UnlockSurface(Surface);
-  SDL_Rect Changed = {0, 0, Surface->w, Surface->h};
+  std::vector<WindowRect>& Updated = TheDisplay.Updated;
+  Updated.clear();
   if (Scale > 0 && !Fresh) {
-    Changed = {P.x + Scale * Box.Left, P.y + Scale * Box.Top, Scale * (Box.Right - Box.Left),
-               Scale * (Box.Bottom - Box.Top + 1)};
+    for (const PageBox& Box : Boxes) {
+      Updated.push_back({P.x + Scale * Box.Left, P.y + Scale * Box.Top,
+                         Scale * (Box.Right - Box.Left), Scale * (Box.Bottom - Box.Top + 1)});
+    }
+  } else {
+    Updated.push_back({0, 0, Surface->w, Surface->h});
   }
-  if (SDL_UpdateWindowSurfaceRects(TheDisplay.Window.get(), &Changed, 1) == 0) {
+  std::vector<SDL_Rect>& Rects = TheDisplay.UpdatedForSdl;
+  Rects.clear();
+  for (const WindowRect& R : Updated) Rects.push_back({R.X, R.Y, R.W, R.H});
+  if (SDL_UpdateWindowSurfaceRects(TheDisplay.Window.get(), Rects.data(),
+                                   static_cast<int>(Rects.size())) == 0) {
     ++TheDisplay.Presentations;
   }
 }
@@ -407,23 +435,55 @@ uint64_t RowChangesPlain(const uint8_t* A, const Looks& LooksA, const uint8_t* B
   return Changes;
 }
 
-// What of the window changes when it shows the page through its palette: nothing, when it
-// shows all of it already.
-PageBox ChangesFromShown(PageView Page, const Palette& Colours) {
-  if (!TheDisplay.Showing) return WholePage;
+// The parts of the window that change when it shows the page through its palette, into
+// TheDisplay.Changes: for each band of BandRows page rows that holds a change, a box for each run
+// of 16-pixel blocks that changed in any of its rows, from the band's first changed row to its
+// last. None when the window shows all of it already.
+void FindChanges(PageView Page, const Palette& Colours) {
+  std::vector<PageBox>& Changes = TheDisplay.Changes;
+  Changes.clear();
+  if (!TheDisplay.Showing) {
+    Changes.push_back(WholePage);
+    return;
+  }
   const auto [New, Old] = LooksOf(Colours, TheDisplay.ShownColours);
   const auto RowChanges = HasSsse3() ? RowChangesSsse3 : RowChangesPlain;
-  PageBox Box = {ScreenHeight, -1, ScreenWidth, 0};
-  for (int Row = 0; Row < ScreenHeight; ++Row) {
-    const ptrdiff_t At = static_cast<ptrdiff_t>(Row) * ScreenWidth;
-    const uint64_t Changes = RowChanges(Page.data() + At, New, TheDisplay.Shown.data() + At, Old);
-    if (Changes == 0) continue;
-    Box.Top = std::min(Box.Top, Row);
-    Box.Bottom = Row;
-    Box.Left = std::min(Box.Left, Block * std::countr_zero(Changes));
-    Box.Right = std::max(Box.Right, Block * (64 - std::countl_zero(Changes)));
+  for (int Band = 0; Band < ScreenHeight; Band += BandRows) {
+    uint64_t Blocks = 0;
+    int Top = -1;
+    int Bottom = -1;
+    for (int Row = Band; Row < std::min(Band + BandRows, ScreenHeight); ++Row) {
+      const ptrdiff_t At = static_cast<ptrdiff_t>(Row) * ScreenWidth;
+      const uint64_t Changed = RowChanges(Page.data() + At, New, TheDisplay.Shown.data() + At, Old);
+      if (Changed == 0) continue;
+      if (Top < 0) Top = Row;
+      Bottom = Row;
+      Blocks |= Changed;
+    }
+    while (Blocks != 0) {  // each run of set bits, lowest first
+      const int First = std::countr_zero(Blocks);
+      const int Run = std::countr_one(Blocks >> First);
+      Changes.push_back({Top, Bottom, Block * First, Block * (First + Run)});
+      Blocks &= ~uint64_t{0} << (First + Run);
+    }
   }
-  return Box;
+}
+
+// Whether the page version, through the palette, looks as the window does.
+bool LooksShown(uint64_t Version, const Palette& Colours) {
+  if (Version == 0) return false;
+  return std::any_of(
+      TheDisplay.KnownLooks.begin(), TheDisplay.KnownLooks.end(), [&](const ShownLook& L) {
+        return L.Version == Version && std::memcmp(&L.Colours, &Colours, sizeof Colours) == 0;
+      });
+}
+
+// Remembers that the page version looks as the window does, in place of the oldest so known.
+void RememberLook(uint64_t Version, const Palette& Colours) {
+  if (Version == 0) return;
+  std::array<ShownLook, 2>& Known = TheDisplay.KnownLooks;
+  Known[1] = Known[0];
+  Known[0] = {Version, Colours};
 }
 
 void WaitForRefresh() {
@@ -501,17 +561,26 @@ void CloseDisplay() {
   if (Started) SDL_Quit();  // also ends what video started on the side (its D-Bus link)
 }
 
-void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
+void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, uint64_t Version) {
   if (!TheDisplay.Window) return;  // nothing to show, nothing to pace
-  const PageBox Changed = ChangesFromShown(Page, Colours);
+  const bool Shown = LooksShown(Version, Colours);
+  if (!Shown) FindChanges(Page, Colours);
   if (Timing == PresentTiming::Paced) WaitForRefresh();
-  if (Changed.Empty()) return;  // the screen shows this already
+  if (Shown) return;  // the screen shows this already
+  if (TheDisplay.Changes.empty()) {
+    RememberLook(Version, Colours);
+    return;
+  }
   std::copy(Page.begin(), Page.end(), TheDisplay.Shown.begin());
   TheDisplay.ShownColours = Colours;
   TheDisplay.Showing = true;
-  Draw(Changed);
+  TheDisplay.KnownLooks = {};
+  RememberLook(Version, Colours);
+  Draw(TheDisplay.Changes);
 }
 
-void RefreshDisplay() { Draw(WholePage); }
+void RefreshDisplay() { Draw(std::span(&WholePage, 1)); }
+
+std::span<const WindowRect> LastUpdatedRects() { return TheDisplay.Updated; }
 
 long PresentationCount() { return TheDisplay.Presentations; }

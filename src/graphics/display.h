@@ -1,6 +1,8 @@
 // The window that shows a page: the only code that talks to SDL video.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "graphics/screen.h"
@@ -35,13 +37,27 @@ void SetDisplayTitle(const std::string& Title);
 void CloseDisplay();
 
 // Shows the page through the palette, scaled to the window with its aspect kept and black bars;
-// the display keeps a copy for when the window needs it again. A page that looks exactly as the
-// window does already is not shown again (the pacing still waits for the refresh); otherwise only
-// the part that looks different is drawn into the window.
-void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing);
+// the display keeps a copy for when the window needs it again. Version, where not 0, names the
+// page's pixels exactly (the drawing layer changes it whenever they change): a version already
+// known to look, through the same palette, as the window does is not compared or shown again.
+// Otherwise the page is compared with what the window shows, and only the parts that look
+// different are drawn into the window, each as a rectangle of its own. Either way the pacing
+// still waits for the refresh.
+void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, uint64_t Version = 0);
 
 // Shows the last page again (the window was exposed or resized).
 void RefreshDisplay();
+
+// A rectangle of the window, in its pixels.
+struct WindowRect {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+};
+
+// The rectangles of the window that the last picture drawn handed to the window system.
+[[nodiscard]] std::span<const WindowRect> LastUpdatedRects();
 
 // Pictures shown since the display opened.
 [[nodiscard]] long PresentationCount();
