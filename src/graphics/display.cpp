@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <fcntl.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,59 +242,91 @@ void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Col
   }
 }
 
-// Whether the processor has SSSE3's byte shuffle, asked once.
+// Whether the processor has SSSE3's byte shuffle, and AVX2's wide stores, asked once.
 bool HasSsse3() {
   static const bool Has = __builtin_cpu_supports("ssse3");
   return Has;
 }
+bool HasAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+}
 
-// Columns Left .. Right - 1 (on block boundaries) of a page row into two rows of a 32-bit surface
-// at twice its width, a block at a time: SSSE3's byte shuffle looks up each byte of their colours
-// in a plane of the colour table, the four planes are woven into pixels, each pixel is doubled,
-// and each output byte is written once.
-[[gnu::target("ssse3")]] void ExpandRowTwiceSsse3(const uint8_t* Source, uint32_t* Upper,
-                                                  uint32_t* Lower, const uint32_t* Colours,
-                                                  int Left, int Right) {
+// The colour table as four planes of 16 bytes, one for each byte of a pixel.
+struct ColourPlanes {
+  __m128i Byte[4];
+};
+
+[[gnu::target("ssse3")]] ColourPlanes PlanesOf(const uint32_t* Colours) {
   alignas(16) uint8_t Planes[4][ColourCount];
   for (int C = 0; C < ColourCount; ++C) {
     for (int Byte = 0; Byte < 4; ++Byte)
       Planes[Byte][C] = static_cast<uint8_t>(Colours[C] >> (8 * Byte));
   }
-  const auto Plane = [&Planes](int Byte) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(Planes[Byte]));
-  };
-  const __m128i P0 = Plane(0), P1 = Plane(1), P2 = Plane(2), P3 = Plane(3);
-  // Rows on 16-byte boundaries are written past the caches: the window system reads them next,
-  // not this program.
-  const bool Aligned =
-      (reinterpret_cast<uintptr_t>(Upper) | reinterpret_cast<uintptr_t>(Lower)) % 16 == 0;
-  const auto Store = [Aligned](uint32_t* To, __m128i Value) {
-    if (Aligned) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(To), Value);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(To), Value);
-    }
-  };
+  ColourPlanes Result;
+  for (int Byte = 0; Byte < 4; ++Byte)
+    Result.Byte[Byte] = _mm_load_si128(reinterpret_cast<const __m128i*>(Planes[Byte]));
+  return Result;
+}
+
+// The colours of a block of page pixels, four pixels to a vector, in order: SSSE3's byte shuffle
+// looks up each byte of their colours in a plane, and the four planes are woven into pixels.
+[[gnu::target("ssse3"), gnu::always_inline]] inline void LookUpBlock(const ColourPlanes& Planes,
+                                                                     const uint8_t* Source,
+                                                                     __m128i (&Quads)[4]) {
+  const __m128i Index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source));
+  const __m128i B0 = _mm_shuffle_epi8(Planes.Byte[0], Index);
+  const __m128i B1 = _mm_shuffle_epi8(Planes.Byte[1], Index);
+  const __m128i B2 = _mm_shuffle_epi8(Planes.Byte[2], Index);
+  const __m128i B3 = _mm_shuffle_epi8(Planes.Byte[3], Index);
+  const __m128i Low01 = _mm_unpacklo_epi8(B0, B1), High01 = _mm_unpackhi_epi8(B0, B1);
+  const __m128i Low23 = _mm_unpacklo_epi8(B2, B3), High23 = _mm_unpackhi_epi8(B2, B3);
+  Quads[0] = _mm_unpacklo_epi16(Low01, Low23);
+  Quads[1] = _mm_unpackhi_epi16(Low01, Low23);
+  Quads[2] = _mm_unpacklo_epi16(High01, High23);
+  Quads[3] = _mm_unpackhi_epi16(High01, High23);
+}
+
+// Columns Left .. Right - 1 (on block boundaries) of a page row into two rows of a 32-bit surface
+// at twice its width, a block at a time, each pixel doubled and each output byte written once.
+// The rows are written through the caches: the window system reads them right after, and on
+// processors with a large shared cache it finds them there.
+[[gnu::target("ssse3")]] void ExpandRowTwiceSsse3(const uint8_t* Source, uint32_t* Upper,
+                                                  uint32_t* Lower, const uint32_t* Colours,
+                                                  int Left, int Right) {
+  const ColourPlanes Planes = PlanesOf(Colours);
   for (int X = Left; X < Right; X += Block) {
-    const __m128i Index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + X));
-    const __m128i B0 = _mm_shuffle_epi8(P0, Index), B1 = _mm_shuffle_epi8(P1, Index);
-    const __m128i B2 = _mm_shuffle_epi8(P2, Index), B3 = _mm_shuffle_epi8(P3, Index);
-    const __m128i Low01 = _mm_unpacklo_epi8(B0, B1), High01 = _mm_unpackhi_epi8(B0, B1);
-    const __m128i Low23 = _mm_unpacklo_epi8(B2, B3), High23 = _mm_unpackhi_epi8(B2, B3);
-    const __m128i Quads[4] = {_mm_unpacklo_epi16(Low01, Low23), _mm_unpackhi_epi16(Low01, Low23),
-                              _mm_unpacklo_epi16(High01, High23),
-                              _mm_unpackhi_epi16(High01, High23)};
+    __m128i Quads[4];
+    LookUpBlock(Planes, Source + X, Quads);
     for (int Q = 0; Q < 4; ++Q) {  // pixels 4Q .. 4Q + 3, each twice
       const __m128i First = _mm_unpacklo_epi32(Quads[Q], Quads[Q]);
       const __m128i Second = _mm_unpackhi_epi32(Quads[Q], Quads[Q]);
       const int At = 2 * (X + 4 * Q);
-      Store(Upper + At, First);
-      Store(Upper + At + 4, Second);
-      Store(Lower + At, First);
-      Store(Lower + At + 4, Second);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Upper + At), First);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Upper + At + 4), Second);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Lower + At), First);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Lower + At + 4), Second);
     }
   }
-  _mm_sfence();
+}
+
+// The same with AVX2: four pixels doubled in one permutation and stored 32 bytes at a time,
+// half the stores.
+[[gnu::target("avx2")]] void ExpandRowTwiceAvx2(const uint8_t* Source, uint32_t* Upper,
+                                                uint32_t* Lower, const uint32_t* Colours, int Left,
+                                                int Right) {
+  const ColourPlanes Planes = PlanesOf(Colours);
+  const __m256i Twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  for (int X = Left; X < Right; X += Block) {
+    __m128i Quads[4];
+    LookUpBlock(Planes, Source + X, Quads);
+    for (int Q = 0; Q < 4; ++Q) {  // pixels 4Q .. 4Q + 3, each twice
+      const __m256i Pixels = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(Quads[Q]), Twice);
+      const int At = 2 * (X + 4 * Q);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Upper + At), Pixels);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Lower + At), Pixels);
+    }
+  }
 }
 
 void ExpandRowTwicePlain(const uint8_t* Source, uint32_t* Upper, uint32_t* Lower,
@@ -338,7 +370,9 @@ void Draw(std::span<const PageBox> Boxes) {
   int Scale = 0;  // screen pixels per page pixel, where the picture is the page scaled evenly
   if (BytesPerPixel == 4 && P.w == ScreenWidth * LargeScale && P.h == ScreenHeight * LargeScale) {
     Scale = LargeScale;
-    const auto Expand = HasSsse3() ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
+    const auto Expand = HasAvx2()    ? ExpandRowTwiceAvx2
+                        : HasSsse3() ? ExpandRowTwiceSsse3
+                                     : ExpandRowTwicePlain;
     for (const PageBox& Box : Boxes) {
       for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
         Expand(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
