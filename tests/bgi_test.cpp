@@ -62,7 +62,10 @@ class Graphics : public testing::Test {
     StartGraphics();
     SetFillStyle(SolidFill, 0);
   }
-  void TearDown() override { StopGraphics(); }
+  void TearDown() override {
+    StopGraphics();
+    LimitProcessorUse(ProcessorUse::Avx2);
+  }
   static void Clear() {
     SetFillStyle(SolidFill, 0);
     Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
@@ -391,7 +394,7 @@ std::vector<uint8_t> SurfaceBytes() {
 
 // A picture changed in a few places is shown exactly, and what is handed to the window system is
 // exactly the 16-pixel blocks of the page rows that changed, doubled: every changed pixel and
-// nothing far from one.
+// nothing far from one. So with each way of comparing and expanding that the processor allows.
 TEST_F(Graphics, OnlyTheChangedBlocksAreHandedToTheWindow) {
   struct Block {
     int Row, Column;  // page row, and the block's first page column
@@ -417,44 +420,48 @@ TEST_F(Graphics, OnlyTheChangedBlocksAreHandedToTheWindow) {
   SDL_SetWindowSize(Window, 2 * ScreenWidth, 2 * ScreenHeight);
   RefreshDisplay();
   SetVisualPage(0);
-  for (const Case& C : Cases) {
-    Perform(Common);
-    SetVisualPage(0);
-    ASSERT_TRUE(ShowsThroughThePalette(0)) << C.What;
-    const std::vector<uint8_t> Before = SurfaceBytes();
-    Perform(Common);
-    Perform(C.Change);
-    SetVisualPage(0);
-    EXPECT_TRUE(ShowsThroughThePalette(0)) << C.What;
-    const std::vector<uint8_t> After = SurfaceBytes();
-    // The screen pixels the rectangles cover, each once, against those of the changed blocks.
-    std::vector<int> Covered(static_cast<size_t>(4 * PageSize), 0);
-    for (const WindowRect& R : LastUpdatedRects()) {
-      for (int Y = R.Y; Y < R.Y + R.H; ++Y) {
-        for (int X = R.X; X < R.X + R.W; ++X)
-          ++Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)];
+  for (const ProcessorUse Use : {ProcessorUse::Plain, ProcessorUse::Ssse3, ProcessorUse::Avx2}) {
+    LimitProcessorUse(Use);
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(static_cast<int>(Use));
+      Perform(Common);
+      SetVisualPage(0);
+      ASSERT_TRUE(ShowsThroughThePalette(0)) << C.What;
+      const std::vector<uint8_t> Before = SurfaceBytes();
+      Perform(Common);
+      Perform(C.Change);
+      SetVisualPage(0);
+      EXPECT_TRUE(ShowsThroughThePalette(0)) << C.What;
+      const std::vector<uint8_t> After = SurfaceBytes();
+      // The screen pixels the rectangles cover, each once, against those of the changed blocks.
+      std::vector<int> Covered(static_cast<size_t>(4 * PageSize), 0);
+      for (const WindowRect& R : LastUpdatedRects()) {
+        for (int Y = R.Y; Y < R.Y + R.H; ++Y) {
+          for (int X = R.X; X < R.X + R.W; ++X)
+            ++Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)];
+        }
       }
-    }
-    std::vector<int> Expected(Covered.size(), 0);
-    for (const Block& B : C.Changed) {
-      for (int Y = 2 * B.Row; Y < 2 * B.Row + 2; ++Y) {
-        for (int X = 2 * B.Column; X < 2 * B.Column + 32; ++X)
-          Expected[static_cast<size_t>(Y * 2 * ScreenWidth + X)] = 1;
+      std::vector<int> Expected(Covered.size(), 0);
+      for (const Block& B : C.Changed) {
+        for (int Y = 2 * B.Row; Y < 2 * B.Row + 2; ++Y) {
+          for (int X = 2 * B.Column; X < 2 * B.Column + 32; ++X)
+            Expected[static_cast<size_t>(Y * 2 * ScreenWidth + X)] = 1;
+        }
       }
-    }
-    EXPECT_EQ(Covered, Expected) << C.What;
-    const int Pitch = SDL_GetWindowSurface(Window)->pitch;
-    int Changed = 0;
-    for (int Y = 0; Y < 2 * ScreenHeight; ++Y) {
-      for (int X = 0; X < 2 * ScreenWidth; ++X) {
-        const size_t At = static_cast<size_t>(Y * Pitch + 4 * X);
-        if (std::memcmp(&Before[At], &After[At], 4) == 0) continue;
-        ++Changed;
-        EXPECT_EQ(Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)], 1)
-            << C.What << ": screen pixel " << X << "," << Y;
+      EXPECT_EQ(Covered, Expected) << C.What;
+      const int Pitch = SDL_GetWindowSurface(Window)->pitch;
+      int Changed = 0;
+      for (int Y = 0; Y < 2 * ScreenHeight; ++Y) {
+        for (int X = 0; X < 2 * ScreenWidth; ++X) {
+          const size_t At = static_cast<size_t>(Y * Pitch + 4 * X);
+          if (std::memcmp(&Before[At], &After[At], 4) == 0) continue;
+          ++Changed;
+          EXPECT_EQ(Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)], 1)
+              << C.What << ": screen pixel " << X << "," << Y;
+        }
       }
+      EXPECT_GT(Changed, 0) << C.What;
     }
-    EXPECT_GT(Changed, 0) << C.What;
   }
 }
 

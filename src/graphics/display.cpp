@@ -242,14 +242,18 @@ void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Col
   }
 }
 
-// Whether the processor has SSSE3's byte shuffle, and AVX2's wide stores, asked once.
+// The most the expansion and the comparison may ask of the processor.
+ProcessorUse Allowed = ProcessorUse::Avx2;
+
+// Whether the processor has SSSE3's byte shuffle, and AVX2's wide stores (asked once), and they
+// are allowed.
 bool HasSsse3() {
   static const bool Has = __builtin_cpu_supports("ssse3");
-  return Has;
+  return Has && Allowed >= ProcessorUse::Ssse3;
 }
 bool HasAvx2() {
   static const bool Has = __builtin_cpu_supports("avx2");
-  return Has;
+  return Has && Allowed >= ProcessorUse::Avx2;
 }
 
 // The colour table as four planes of 16 bytes, one for each byte of a pixel.
@@ -541,6 +545,8 @@ bool DisplayLibraryFits() {
 void UseHeadlessDisplay(bool Headless) { TheDisplay.Headless = Headless; }
 
 void UseOffscreenWindow(bool Offscreen) { TheDisplay.Offscreen = Offscreen; }
+
+void LimitProcessorUse(ProcessorUse Most) { Allowed = Most; }
 
 void SetDisplayTitle(const std::string& Title) { TheDisplay.Title = Title; }
 

@@ -24,6 +24,11 @@ void UseHeadlessDisplay(bool Headless);
 // keeps a window surface that can be read. Set before the display opens; it stays until changed.
 void UseOffscreenWindow(bool Offscreen);
 
+// For tests: the most the display may ask of the processor when it expands and compares pages,
+// so that each way can be checked on one machine. By default all the processor has.
+enum class ProcessorUse { Plain, Ssse3, Avx2 };
+void LimitProcessorUse(ProcessorUse Most);
+
 // The window title; takes effect when the display opens.
 void SetDisplayTitle(const std::string& Title);
 
