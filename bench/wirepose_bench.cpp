@@ -111,7 +111,7 @@ BENCHMARK(BM_DrawStillFrame);
 // Pages presented to a 1280 x 700 window surface (SDL's offscreen driver), page 0 holding the
 // sphere and on screen: with Turns, page 1 of another colour everywhere and page 0 take turns, and
 // each call shows the whole page through the palette; without, page 0 is presented again each
-// call and only compared with what the window shows.
+// call, its version known to be what the window shows.
 void PresentPages(benchmark::State& State, bool Turns) {
   UseHeadlessDisplay(false);
   if (!OpenDisplay()) {
@@ -135,7 +135,7 @@ void PresentPages(benchmark::State& State, bool Turns) {
   const long Before = PresentationCount();
   int Page = Turns ? 1 : 0;
   for (auto _ : State) {
-    PresentPage(PagePixels(Page), CurrentPalette(), PresentTiming::Now);
+    PresentPage(PagePixels(Page), CurrentPalette(), PresentTiming::Now, PageVersion(Page));
     if (Turns) Page = 1 - Page;
   }
   const long Expected = Turns ? static_cast<long>(State.iterations()) : 0;
@@ -157,7 +157,7 @@ BENCHMARK(BM_PresentStillPage);
 int main(int ArgCount, char** Args) {
   // The drawing benchmarks run headless, so that nothing is presented; the presentation
   // benchmark opens a window on SDL's offscreen driver.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  UseOffscreenWindow(true);
   UseHeadlessDisplay(true);
   StartGraphics();
   benchmark::Initialize(&ArgCount, Args);

@@ -56,12 +56,16 @@ std::set<Pixel> PixelsOfColour(int Page, uint8_t Colour) {
 
 class Graphics : public testing::Test {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  static void SetUpTestSuite() { UseOffscreenWindow(true); }
+  static void TearDownTestSuite() { UseOffscreenWindow(false); }
   void SetUp() override {
     StartGraphics();
     SetFillStyle(SolidFill, 0);
   }
-  void TearDown() override { StopGraphics(); }
+  void TearDown() override {
+    StopGraphics();
+    LimitProcessorUse(ProcessorUse::Avx2);
+  }
   static void Clear() {
     SetFillStyle(SolidFill, 0);
     Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
@@ -353,6 +357,112 @@ TEST_F(Graphics, EachPresentationShowsThePageWhole) {
   Line(5, 5, 600, 300);         // the page's first line again, not yet the second
   SetRGBPalette(1, 63, 63, 0);  // shows the page as drawn so far
   EXPECT_TRUE(ShowsThroughThePalette(0));
+}
+
+// Pages shown in turn, each drawn again as it was or not, in the same colours or not: the window
+// shows each as it is every time, also a page whose pixels did not change since it was shown
+// before the other.
+TEST_F(Graphics, PagesShownInTurnAreEachShownAsTheyAre) {
+  SDL_Window* Window = OffscreenWindow();
+  ASSERT_NE(Window, nullptr);
+  SDL_SetWindowSize(Window, 2 * ScreenWidth, 2 * ScreenHeight);
+  RefreshDisplay();
+  const std::vector<DrawStep> A = {{'C', 0}, {'L', 1, 5, 5, 600, 300}};
+  const std::vector<DrawStep> B = {{'C', 0}, {'L', 2, 639, 349, 630, 10}};
+  const std::vector<DrawStep> SameAsAInTwo = {{'C', 0}, {'L', 2, 5, 5, 600, 300}};
+  struct Step {
+    int Page;
+    const std::vector<DrawStep>* Drawn;  // none: left as it is
+  };
+  const Step Steps[] = {{0, &A},      {1, &B}, {0, nullptr},
+                        {1, nullptr}, {0, &A}, {1, &SameAsAInTwo},
+                        {0, nullptr}, {1, &B}, {1, nullptr}};
+  for (size_t I = 0; I < std::size(Steps); ++I) {
+    SetActivePage(Steps[I].Page);
+    if (Steps[I].Drawn != nullptr) Perform(*Steps[I].Drawn);
+    SetVisualPage(Steps[I].Page);
+    EXPECT_TRUE(ShowsThroughThePalette(Steps[I].Page)) << "step " << I;
+  }
+}
+
+// The window surface's bytes, row by row.
+std::vector<uint8_t> SurfaceBytes() {
+  SDL_Surface* Surface = SDL_GetWindowSurface(OffscreenWindow());
+  const auto* Bytes = static_cast<const uint8_t*>(Surface->pixels);
+  return {Bytes, Bytes + static_cast<ptrdiff_t>(Surface->h) * Surface->pitch};
+}
+
+// A picture changed in a few places is shown exactly, and what is handed to the window system is
+// exactly the 16-pixel blocks of the page rows that changed, doubled: every changed pixel and
+// nothing far from one. So with each way of comparing and expanding that the processor allows.
+TEST_F(Graphics, OnlyTheChangedBlocksAreHandedToTheWindow) {
+  struct Block {
+    int Row, Column;  // page row, and the block's first page column
+  };
+  struct Case {
+    const char* What;
+    std::vector<DrawStep> Change;  // drawn after the common lines
+    std::vector<Block> Changed;
+  };
+  const std::vector<DrawStep> Common = {
+      {'C', 0}, {'L', 1, 5, 5, 600, 300}, {'L', 1, 0, 349, 639, 0}};
+  const std::vector<Case> Cases = {
+      {"a line along one page row",
+       {{'L', 1, 100, 120, 130, 120}},
+       {{120, 96}, {120, 112}, {120, 128}}},
+      {"one 16-pixel block", {{'L', 1, 33, 200, 46, 200}}, {{200, 32}}},
+      {"two blocks far apart",
+       {{'L', 1, 0, 10, 3, 10}, {'L', 1, 639, 340, 639, 340}},
+       {{10, 0}, {340, 624}}},
+  };
+  SDL_Window* Window = OffscreenWindow();
+  ASSERT_NE(Window, nullptr);
+  SDL_SetWindowSize(Window, 2 * ScreenWidth, 2 * ScreenHeight);
+  RefreshDisplay();
+  SetVisualPage(0);
+  for (const ProcessorUse Use : {ProcessorUse::Plain, ProcessorUse::Ssse3, ProcessorUse::Avx2}) {
+    LimitProcessorUse(Use);
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(static_cast<int>(Use));
+      Perform(Common);
+      SetVisualPage(0);
+      ASSERT_TRUE(ShowsThroughThePalette(0)) << C.What;
+      const std::vector<uint8_t> Before = SurfaceBytes();
+      Perform(Common);
+      Perform(C.Change);
+      SetVisualPage(0);
+      EXPECT_TRUE(ShowsThroughThePalette(0)) << C.What;
+      const std::vector<uint8_t> After = SurfaceBytes();
+      // The screen pixels the rectangles cover, each once, against those of the changed blocks.
+      std::vector<int> Covered(static_cast<size_t>(4 * PageSize), 0);
+      for (const WindowRect& R : LastUpdatedRects()) {
+        for (int Y = R.Y; Y < R.Y + R.H; ++Y) {
+          for (int X = R.X; X < R.X + R.W; ++X)
+            ++Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)];
+        }
+      }
+      std::vector<int> Expected(Covered.size(), 0);
+      for (const Block& B : C.Changed) {
+        for (int Y = 2 * B.Row; Y < 2 * B.Row + 2; ++Y) {
+          for (int X = 2 * B.Column; X < 2 * B.Column + 32; ++X)
+            Expected[static_cast<size_t>(Y * 2 * ScreenWidth + X)] = 1;
+        }
+      }
+      EXPECT_EQ(Covered, Expected) << C.What;
+      const int Pitch = SDL_GetWindowSurface(Window)->pitch;
+      int Changed = 0;
+      for (int Y = 0; Y < 2 * ScreenHeight; ++Y) {
+        for (int X = 0; X < 2 * ScreenWidth; ++X) {
+          const size_t At = static_cast<size_t>(Y * Pitch + 4 * X);
+          if (std::memcmp(&Before[At], &After[At], 4) == 0) continue;
+          ++Changed;
+          EXPECT_EQ(Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)], 1)
+              << C.What << ": screen pixel " << X << "," << Y;
+        }
+      }
+      EXPECT_GT(Changed, 0) << C.What;
+    }
+  }
 }
 
 TEST(GraphicsStart, NoDisplayLeavesTheDriverAtNine) {

@@ -49,7 +49,8 @@ uint8_t At(int Page, int X, int Y) {
 
 class Renderer : public testing::Test {
  protected:
-  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  static void SetUpTestSuite() { UseOffscreenWindow(true); }
+  static void TearDownTestSuite() { UseOffscreenWindow(false); }
   void SetUp() override {
     StartGraphics();
     SetUpPages();

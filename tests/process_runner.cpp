@@ -46,6 +46,7 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
       (Options.CaptureErrors && pipe2(Err, O_CLOEXEC) != 0)) {
     return {};
   }
+  if (Options.NonBlockingInput) fcntl(In[0], F_SETFL, O_NONBLOCK);
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, In[0], 0);

@@ -18,6 +18,8 @@ struct ProcessOptions {
   bool CaptureErrors = false;      // standard error into the result, else the test's own
   std::vector<int> Closed;         // standard descriptors the child starts without
   std::string OutputPath;          // standard output into this file instead of the result
+  bool NonBlockingInput =
+      false;  // standard input starts in O_NONBLOCK, as another program may leave it
 };
 
 // Runs the program to its end.

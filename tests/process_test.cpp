@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "model/model_file.h"
 #include "process_runner.h"
@@ -195,6 +196,10 @@ TEST(Process, NothingOnStandardErrorWithoutAWindow) {
        {"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=/tmp"}},
       {"no X server at DISPLAY", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=:4242"}},
       {"an unknown SDL_VIDEODRIVER", {}, {"SDL_VIDEODRIVER=nonsense"}},
+      // Drivers that show no window: waiting on them the viewer would run unseen.
+      {"SDL_VIDEODRIVER naming the dummy driver", {}, {"SDL_VIDEODRIVER=dummy"}},
+      {"SDL_VIDEODRIVER naming the offscreen driver", {}, {"SDL_VIDEODRIVER=offscreen"}},
+      {"SDL_VIDEODRIVER naming the evdev driver", {}, {"SDL_VIDEODRIVER=evdev"}},
   };
   for (const Case& C : Cases) {
     const ProcessResult R =
@@ -232,6 +237,31 @@ TEST(Process, ClosedAndFullStandardStreams) {
   const ProcessResult Full = RunViewer({ViewerPath(), FixturePath("triangle.mdl")},
                                        {.Unset = NoDisplay, .OutputPath = "/dev/full"});
   EXPECT_EQ(Full.ExitCode, ENOSPC);
+}
+
+// Standard input left non-blocking by another program: the ENTER wait still waits for the line,
+// and still ends at the end of input.
+TEST(Process, TheEnterWaitWaitsOnANonBlockingInput) {
+  for (const bool Line : {true, false}) {
+    Child C = StartProcess({ViewerPath(), FixturePath("triangle.mdl")},
+                           {.Unset = NoDisplay, .CaptureErrors = true, .NonBlockingInput = true});
+    std::string Seen;
+    while (Seen.find("Press ENTER to continue\r\n") == std::string::npos) {
+      char Buffer[256];
+      const ssize_t Got = read(C.OutputFd, Buffer, sizeof Buffer);
+      ASSERT_GT(Got, 0) << Seen;
+      Seen.append(Buffer, static_cast<size_t>(Got));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(waitpid(C.Pid, nullptr, WNOHANG), 0) << "the viewer did not wait: " << Line;
+    if (Line) {
+      ASSERT_EQ(write(C.InputFd, "typed\n", 6), 6);
+    }
+    const ProcessResult R = FinishProcess(C, 10);  // closes the input: its end
+    EXPECT_EQ(R.Output, "Graphics mode not supportedGraphics error (9)\r\n") << Line;
+    EXPECT_EQ(R.ExitCode, 2) << Line;
+    EXPECT_EQ(R.Errors, "") << Line;
+  }
 }
 
 // The viewer on a terminal of its own (a pseudo-terminal it has as its controlling terminal),

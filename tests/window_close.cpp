@@ -37,3 +37,21 @@ bool DestroyWindowFromOutside(const std::string& DisplayName, unsigned long Wind
   XCloseDisplay(X);  // sends the request
   return true;
 }
+
+bool SendDragMessage(const std::string& DisplayName, unsigned long Window, const char* Type,
+                     std::array<long, 4> Data) {
+  Display* X = XOpenDisplay(DisplayName.c_str());
+  if (X == nullptr) return false;
+  const ::Window Gone = XCreateSimpleWindow(X, DefaultRootWindow(X), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(X, Gone);
+  XEvent Event = {};
+  Event.xclient.type = ClientMessage;
+  Event.xclient.window = Window;
+  Event.xclient.message_type = XInternAtom(X, Type, False);
+  Event.xclient.format = 32;
+  Event.xclient.data.l[0] = static_cast<long>(Gone);
+  for (size_t I = 0; I < Data.size(); ++I) Event.xclient.data.l[I + 1] = Data[I];
+  const bool Sent = XSendEvent(X, Window, False, NoEventMask, &Event) != 0;
+  XCloseDisplay(X);
+  return Sent;
+}

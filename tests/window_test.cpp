@@ -357,6 +357,49 @@ TEST_F(SmallDesktop, ShowsTheFirstFrameAtSinglePixels) {
   EndWithEscape();
 }
 
+// An X server of 30 bits of colour, whose own visual SDL cannot draw into: the window shows the
+// pictures as on any other.
+class DeepColour : public Window {
+ protected:
+  static void SetUpTestSuite() { StartServer("1600x1000x30", 2); }
+};
+
+TEST_F(DeepColour, ShowsTheFramesAsOnAnyServer) {
+  Start("picture.mdl");
+  ExpectShows(Grab(), PictureOf(0));
+  Key("space");
+  ExpectShows(Grab(), PictureOf(1));
+  EndWithEscape();
+}
+
+// Drag-and-drop messages are no concern of the viewer's, whatever they name: a source that is
+// gone, or an atom that does not exist. It goes on, and its keys still act.
+TEST_F(Window, DragAndDropMessagesLeaveTheViewerRunning) {
+  struct Case {
+    const char* What;
+    const char* Type;
+    std::array<long, 4> Data;  // after the source window
+  };
+  constexpr long Version5 = 5L << 24;
+  constexpr long NoSuchAtom = 0x1FFFFFF0;
+  const Case Cases[] = {
+      {"an enter whose types are listed on a source that is gone", "XdndEnter", {Version5 | 1}},
+      {"a position from a source that is gone", "XdndPosition", {0, 10L << 16 | 10}},
+      {"an enter naming an atom that does not exist", "XdndEnter", {Version5, NoSuchAtom}},
+  };
+  Start("picture.mdl");
+  int Frame = 0;
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(SendDragMessage(Display, std::stoul(WindowId), C.Type, C.Data));
+    Settle();
+    ASSERT_EQ(waitpid(Viewer.Pid, nullptr, WNOHANG), 0) << "the viewer ended on " << C.What;
+    Key("space");
+    Frame = 1 - Frame;
+    ExpectShows(Grab(), PictureOf(Frame));
+  }
+  EndWithEscape();
+}
+
 TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
   Start("picture.mdl");
   Key("space");

@@ -53,6 +53,7 @@ struct Stroke {
 // what was asked first (Settle), so what is read or shown is always exactly what was drawn.
 struct PageStore {
   PageBuffer Pixels;
+  uint64_t Version = 0;  // changed whenever Pixels are
   bool Known = false;
   uint8_t Ground = 0;
   int Count = 0;
@@ -75,6 +76,7 @@ struct GraphicsState {
 };
 
 GraphicsState Graphics;
+uint64_t LastVersion = 0;  // the last page version given out, for the whole run: none is reused
 
 uint8_t ColourIndex(int Colour) { return static_cast<uint8_t>(Colour & (ColourCount - 1)); }
 uint8_t Level(int Value) { return static_cast<uint8_t>(Value & 63); }
@@ -218,8 +220,12 @@ int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colou
   return Hi - Lo + 1;
 }
 
+// The page's pixels are about to change.
+void Touch(PageStore& Page) { Page.Version = ++LastVersion; }
+
 // A page filled whole with one colour, as remembered from now on.
 void FillPage(PageStore& Page, uint8_t Colour) {
+  Touch(Page);
   Page.Pixels.fill(Colour);
   Page.Known = true;
   Page.Ground = Colour;
@@ -241,7 +247,8 @@ PageStore& Settle(PageStore& Page) {
 }
 
 void ShowVisualPage(PresentTiming Timing) {
-  PresentPage(Settle(Graphics.Pages[Graphics.Visual]).Pixels, Graphics.Colours, Timing);
+  const PageStore& Page = Settle(Graphics.Pages[Graphics.Visual]);
+  PresentPage(Page.Pixels, Graphics.Colours, Timing, Page.Version);
 }
 
 // Changes a colour's shown value; on screen at once when the shown page may hold it.
@@ -320,6 +327,7 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     return;
   }
   Settle(Page).Known = false;
+  Touch(Page);
   if (Left == 0 && Right == ScreenWidth - 1) {  // whole rows lie end to end: one fill
     std::memset(&Page.Pixels[static_cast<size_t>(Top * ScreenWidth)], Colour,
                 static_cast<size_t>((Bottom - Top + 1) * ScreenWidth));
@@ -344,6 +352,7 @@ void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     }
     Settle(Page);
   }
+  Touch(Page);
   New.Pixels = static_cast<int32_t>(DrawLine(Page.Pixels, X1, Y1, X2, Y2, New.Colour));
   Graphics.Plotted += New.Pixels;
   if (!Page.Known) return;
@@ -362,6 +371,7 @@ void SetVisualPage(int Page) {
 }
 
 PageView PagePixels(int Page) { return Settle(Graphics.Pages[Page & 1]).Pixels; }
+uint64_t PageVersion(int Page) { return Settle(Graphics.Pages[Page & 1]).Version; }
 const Palette& CurrentPalette() { return Graphics.Colours; }
 int ActivePage() { return Graphics.Active; }
 int VisualPage() { return Graphics.Visual; }

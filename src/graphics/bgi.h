@@ -56,6 +56,7 @@ void SetVisualPage(int Page);
 
 // Read access for tests and benchmarks; a page's view holds what was drawn on it when asked for.
 [[nodiscard]] PageView PagePixels(int Page);
+[[nodiscard]] uint64_t PageVersion(int Page);  // changes whenever the page's pixels do
 [[nodiscard]] const Palette& CurrentPalette();
 [[nodiscard]] int ActivePage();
 [[nodiscard]] int VisualPage();

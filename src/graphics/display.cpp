@@ -1,9 +1,9 @@
 #include "graphics/display.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "graphics/x11_window.h"
 #include "platform/keyboard.h"
-#include "platform/process_exit.h"
 
 namespace {
 
@@ -29,6 +31,25 @@ constexpr int LargeScale = 2;           // screen pixels per page pixel on a lar
 constexpr int DefaultRefreshRate = 60;  // Hz, where the display does not tell its own
 constexpr uint32_t Opaque = 0xFF;
 
+// A part of a page: rows Top .. Bottom, columns Left .. Right - 1, the columns on 16-pixel
+// boundaries.
+struct PageBox {
+  int Top = 0;
+  int Bottom = ScreenHeight - 1;
+  int Left = 0;
+  int Right = ScreenWidth;
+};
+constexpr PageBox WholePage = {};
+constexpr int Block = 16;    // page pixels compared and expanded at once
+constexpr int BandRows = 8;  // page rows whose changed blocks are handed to the window together
+static_assert(ScreenWidth % Block == 0 && ScreenWidth / Block < 64);
+
+// A page version and the palette it was shown with.
+struct ShownLook {
+  uint64_t Version = 0;  // 0: none
+  Palette Colours = {};
+};
+
 struct WindowDeleter {
   void operator()(SDL_Window* Window) const { SDL_DestroyWindow(Window); }
 };
@@ -37,6 +58,7 @@ struct DisplayState {
   std::unique_ptr<SDL_Window, WindowDeleter> Window;
   bool VideoStarted = false;
   bool Headless = false;
+  bool Offscreen = false;
   std::string Title = "Wirepose";
   // What the window shows: a copy of the page last presented, and its palette.
   std::array<uint8_t, PageSize> Shown = {};
@@ -51,6 +73,13 @@ struct DisplayState {
   int SurfaceHeight = 0;
   SDL_Rect Picture = {};
   std::vector<int> SourceColumn;  // page column of each picture column
+  // The parts of the page that changed at the last presentation, and the window rectangles
+  // handed to the window system for them.
+  std::vector<PageBox> Changes;
+  std::vector<WindowRect> Updated;
+  std::vector<SDL_Rect> UpdatedForSdl;
+  // Versions of pages that look, through their palette, exactly as the window does.
+  std::array<ShownLook, 2> KnownLooks = {};
 };
 
 // Never destroyed: no SDL or X call may run from a destructor at exit, when the display may be
@@ -59,8 +88,13 @@ DisplayState& TheDisplay = *new DisplayState;
 
 // The drivers that can show a window here, in SDL's order: X11 where DISPLAY names a display,
 // Wayland where WAYLAND_DISPLAY does and there is a runtime folder. Probing any other only makes
-// its library complain on standard error. SDL_VIDEODRIVER, when set, is the user's choice.
+// its library complain on standard error. SDL_VIDEODRIVER, when set, is the user's choice; the
+// offscreen driver is the tests' own.
 bool ChooseVideoDrivers() {
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (TheDisplay.Offscreen)
+    return SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE) ==
+           SDL_TRUE;
   if (std::getenv("SDL_VIDEODRIVER") != nullptr) return true;
   const auto Set = [](const char* Name) {
     const char* Value = std::getenv(Name);
@@ -96,12 +130,6 @@ struct QuietErrors {
   QuietErrors& operator=(const QuietErrors&) = delete;
 };
 
-// A lost X connection, or an X error on the window (another client destroyed it), ends the run
-// at once with its own code: Xlib's own handlers would print and call exit, whose destructors
-// can hang on the dead connection.
-extern "C" int OnDisplayLost(::Display*) { EndProcess(ExitCode::DisplayLost); }
-extern "C" int OnXError(::Display*, XErrorEvent*) { EndProcess(ExitCode::DisplayLost); }
-
 // The title as valid UTF-8: a byte that does not begin a well-formed sequence shows as U+FFFD.
 std::string Utf8Title(const std::string& Text) {
   std::string Out;
@@ -131,23 +159,41 @@ std::string Utf8Title(const std::string& Text) {
   return Out;
 }
 
-// True when the driver SDL chose shows a window, or is the one SDL_VIDEODRIVER names.
+// True when the driver SDL chose shows a window (those that draw into memory only, such as dummy,
+// offscreen and evdev, do not), or is the offscreen driver the tests asked for.
 bool ShowsAWindow(const char* Driver) {
   if (Driver == nullptr) return false;
-  const std::string_view Chosen = Driver;
-  if (Chosen == "x11" || Chosen == "wayland") return true;
-  const char* Asked = std::getenv("SDL_VIDEODRIVER");
-  if (Asked == nullptr) return false;
-  std::string_view List = Asked;
-  while (!List.empty()) {
-    const size_t Comma = List.find(',');
-    const std::string_view Name = List.substr(0, Comma);
-    if (Name.size() == Chosen.size() && SDL_strncasecmp(Name.data(), Driver, Name.size()) == 0) {
-      return true;
-    }
-    List = Comma == std::string_view::npos ? std::string_view() : List.substr(Comma + 1);
+  if (TheDisplay.Offscreen) return std::string_view(Driver) == "offscreen";
+  for (const char* Showing : {"x11", "wayland", "KMSDRM"}) {
+    if (SDL_strcasecmp(Driver, Showing) == 0) return true;
   }
   return false;
+}
+
+// The window and its surface, where SDL can make both.
+bool CreateWindow(int Width, int Height) {
+  const auto Make = [Width, Height] {
+    TheDisplay.Window.reset(SDL_CreateWindow(Utf8Title(TheDisplay.Title).c_str(),
+                                             SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width,
+                                             Height, SDL_WINDOW_RESIZABLE));
+    return TheDisplay.Window && SDL_GetWindowSurface(TheDisplay.Window.get()) != nullptr;
+  };
+  if (Make()) return true;
+  if (!TheDisplay.Window) return false;
+  // An X screen whose visual SDL cannot draw into (30 bits of colour): the window again, on a
+  // visual of 8 bits a colour.
+  SDL_SysWMinfo Info = {};
+  SDL_VERSION(&Info.version);
+  const bool X11 = SDL_GetWindowWMInfo(TheDisplay.Window.get(), &Info) == SDL_TRUE &&
+                   Info.subsystem == SDL_SYSWM_X11;
+  const std::optional<unsigned long> Visual =
+      X11 ? EightBitVisual(Info.info.x11.display) : std::nullopt;
+  TheDisplay.Window.reset();
+  if (!Visual) return false;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*Visual).c_str());
+  const bool Made = Make();
+  SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  return Made;
 }
 
 // The largest rectangle of the page's aspect that fits the surface, centred, and the page
@@ -176,19 +222,6 @@ void LayOut(SDL_Surface* Surface) {
   TheDisplay.SurfaceHeight = H;
 }
 
-// The part of a page that changed: rows Top .. Bottom, columns Left .. Right - 1, the columns on
-// 16-pixel boundaries. Empty when Top > Bottom.
-struct PageBox {
-  int Top = 0;
-  int Bottom = ScreenHeight - 1;
-  int Left = 0;
-  int Right = ScreenWidth;
-  [[nodiscard]] bool Empty() const { return Top > Bottom; }
-};
-constexpr PageBox WholePage = {};
-constexpr int Block = 16;  // page pixels compared and expanded at once
-static_assert(ScreenWidth % Block == 0 && ScreenWidth / Block <= 64);
-
 // Columns Left .. Right - 1 of a page row through the colour table into a 32-bit surface row of
 // the page's width.
 void ExpandRow32(const uint8_t* Source, uint32_t* Target, const uint32_t* Colours, int Left,
@@ -206,59 +239,95 @@ void ExpandRowMapped(const uint8_t* Source, uint8_t* Target, const uint32_t* Col
   }
 }
 
-// Whether the processor has SSSE3's byte shuffle, asked once.
+// The most the expansion and the comparison may ask of the processor.
+ProcessorUse Allowed = ProcessorUse::Avx2;
+
+// Whether the processor has SSSE3's byte shuffle, and AVX2's wide stores (asked once), and they
+// are allowed.
 bool HasSsse3() {
   static const bool Has = __builtin_cpu_supports("ssse3");
-  return Has;
+  return Has && Allowed >= ProcessorUse::Ssse3;
+}
+bool HasAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has && Allowed >= ProcessorUse::Avx2;
 }
 
-// Columns Left .. Right - 1 (on block boundaries) of a page row into two rows of a 32-bit surface
-// at twice its width, a block at a time: SSSE3's byte shuffle looks up each byte of their colours
-// in a plane of the colour table, the four planes are woven into pixels, each pixel is doubled,
-// and each output byte is written once.
-[[gnu::target("ssse3")]] void ExpandRowTwiceSsse3(const uint8_t* Source, uint32_t* Upper,
-                                                  uint32_t* Lower, const uint32_t* Colours,
-                                                  int Left, int Right) {
+// The colour table as four planes of 16 bytes, one for each byte of a pixel.
+struct ColourPlanes {
+  __m128i Byte[4];
+};
+
+[[gnu::target("ssse3")]] ColourPlanes PlanesOf(const uint32_t* Colours) {
   alignas(16) uint8_t Planes[4][ColourCount];
   for (int C = 0; C < ColourCount; ++C) {
     for (int Byte = 0; Byte < 4; ++Byte)
       Planes[Byte][C] = static_cast<uint8_t>(Colours[C] >> (8 * Byte));
   }
-  const auto Plane = [&Planes](int Byte) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(Planes[Byte]));
-  };
-  const __m128i P0 = Plane(0), P1 = Plane(1), P2 = Plane(2), P3 = Plane(3);
-  // Rows on 16-byte boundaries are written past the caches: the window system reads them next,
-  // not this program.
-  const bool Aligned =
-      (reinterpret_cast<uintptr_t>(Upper) | reinterpret_cast<uintptr_t>(Lower)) % 16 == 0;
-  const auto Store = [Aligned](uint32_t* To, __m128i Value) {
-    if (Aligned) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(To), Value);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(To), Value);
-    }
-  };
+  ColourPlanes Result;
+  for (int Byte = 0; Byte < 4; ++Byte)
+    Result.Byte[Byte] = _mm_load_si128(reinterpret_cast<const __m128i*>(Planes[Byte]));
+  return Result;
+}
+
+// The colours of a block of page pixels, four pixels to a vector, in order: SSSE3's byte shuffle
+// looks up each byte of their colours in a plane, and the four planes are woven into pixels.
+[[gnu::target("ssse3"), gnu::always_inline]] inline void LookUpBlock(const ColourPlanes& Planes,
+                                                                     const uint8_t* Source,
+                                                                     __m128i (&Quads)[4]) {
+  const __m128i Index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source));
+  const __m128i B0 = _mm_shuffle_epi8(Planes.Byte[0], Index);
+  const __m128i B1 = _mm_shuffle_epi8(Planes.Byte[1], Index);
+  const __m128i B2 = _mm_shuffle_epi8(Planes.Byte[2], Index);
+  const __m128i B3 = _mm_shuffle_epi8(Planes.Byte[3], Index);
+  const __m128i Low01 = _mm_unpacklo_epi8(B0, B1), High01 = _mm_unpackhi_epi8(B0, B1);
+  const __m128i Low23 = _mm_unpacklo_epi8(B2, B3), High23 = _mm_unpackhi_epi8(B2, B3);
+  Quads[0] = _mm_unpacklo_epi16(Low01, Low23);
+  Quads[1] = _mm_unpackhi_epi16(Low01, Low23);
+  Quads[2] = _mm_unpacklo_epi16(High01, High23);
+  Quads[3] = _mm_unpackhi_epi16(High01, High23);
+}
+
+// Columns Left .. Right - 1 (on block boundaries) of a page row into two rows of a 32-bit surface
+// at twice its width, a block at a time, each pixel doubled and each output byte written once.
+// The rows are written through the caches: the window system reads them right after, and on
+// processors with a large shared cache it finds them there.
+[[gnu::target("ssse3")]] void ExpandRowTwiceSsse3(const uint8_t* Source, uint32_t* Upper,
+                                                  uint32_t* Lower, const uint32_t* Colours,
+                                                  int Left, int Right) {
+  const ColourPlanes Planes = PlanesOf(Colours);
   for (int X = Left; X < Right; X += Block) {
-    const __m128i Index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + X));
-    const __m128i B0 = _mm_shuffle_epi8(P0, Index), B1 = _mm_shuffle_epi8(P1, Index);
-    const __m128i B2 = _mm_shuffle_epi8(P2, Index), B3 = _mm_shuffle_epi8(P3, Index);
-    const __m128i Low01 = _mm_unpacklo_epi8(B0, B1), High01 = _mm_unpackhi_epi8(B0, B1);
-    const __m128i Low23 = _mm_unpacklo_epi8(B2, B3), High23 = _mm_unpackhi_epi8(B2, B3);
-    const __m128i Quads[4] = {_mm_unpacklo_epi16(Low01, Low23), _mm_unpackhi_epi16(Low01, Low23),
-                              _mm_unpacklo_epi16(High01, High23),
-                              _mm_unpackhi_epi16(High01, High23)};
+    __m128i Quads[4];
+    LookUpBlock(Planes, Source + X, Quads);
     for (int Q = 0; Q < 4; ++Q) {  // pixels 4Q .. 4Q + 3, each twice
       const __m128i First = _mm_unpacklo_epi32(Quads[Q], Quads[Q]);
       const __m128i Second = _mm_unpackhi_epi32(Quads[Q], Quads[Q]);
       const int At = 2 * (X + 4 * Q);
-      Store(Upper + At, First);
-      Store(Upper + At + 4, Second);
-      Store(Lower + At, First);
-      Store(Lower + At + 4, Second);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Upper + At), First);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Upper + At + 4), Second);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Lower + At), First);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Lower + At + 4), Second);
     }
   }
-  _mm_sfence();
+}
+
+// The same with AVX2: four pixels doubled in one permutation and stored 32 bytes at a time,
+// half the stores.
+[[gnu::target("avx2")]] void ExpandRowTwiceAvx2(const uint8_t* Source, uint32_t* Upper,
+                                                uint32_t* Lower, const uint32_t* Colours, int Left,
+                                                int Right) {
+  const ColourPlanes Planes = PlanesOf(Colours);
+  const __m256i Twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  for (int X = Left; X < Right; X += Block) {
+    __m128i Quads[4];
+    LookUpBlock(Planes, Source + X, Quads);
+    for (int Q = 0; Q < 4; ++Q) {  // pixels 4Q .. 4Q + 3, each twice
+      const __m256i Pixels = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(Quads[Q]), Twice);
+      const int At = 2 * (X + 4 * Q);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Upper + At), Pixels);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Lower + At), Pixels);
+    }
+  }
 }
 
 void ExpandRowTwicePlain(const uint8_t* Source, uint32_t* Upper, uint32_t* Lower,
@@ -269,10 +338,11 @@ void ExpandRowTwicePlain(const uint8_t* Source, uint32_t* Upper, uint32_t* Lower
   }
 }
 
-// Draws the page rows and columns of Box from the last page into the window surface and shows
-// them; all of it when the surface is new or of another size. A surface that cannot be had right
-// now (the window is being resized) skips this picture; the next one tries again.
-void Draw(PageBox Box) {
+// Draws the page rows and columns of Boxes from the last page into the window surface and shows
+// them, each box as a rectangle of its own; all of it when the surface is new or of another size.
+// A surface that cannot be had right now (the window is being resized) skips this picture; the
+// next one tries again.
+void Draw(std::span<const PageBox> Boxes) {
   if (!TheDisplay.Window || !TheDisplay.Showing) return;
   SDL_Surface* Surface = SDL_GetWindowSurface(TheDisplay.Window.get());
   if (Surface == nullptr) return;
@@ -280,7 +350,7 @@ void Draw(PageBox Box) {
                      Surface->h != TheDisplay.SurfaceHeight;
   if (Fresh) {
     LayOut(Surface);
-    Box = WholePage;
+    Boxes = std::span(&WholePage, 1);
   }
   if (SDL_LockSurface(Surface) != 0) return;
   uint32_t Colours[ColourCount];
@@ -301,16 +371,22 @@ void Draw(PageBox Box) {
   int Scale = 0;  // screen pixels per page pixel, where the picture is the page scaled evenly
   if (BytesPerPixel == 4 && P.w == ScreenWidth * LargeScale && P.h == ScreenHeight * LargeScale) {
     Scale = LargeScale;
-    const auto Expand = HasSsse3() ? ExpandRowTwiceSsse3 : ExpandRowTwicePlain;
-    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
-      Expand(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
-             reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours, Box.Left, Box.Right);
+    const auto Expand = HasAvx2()    ? ExpandRowTwiceAvx2
+                        : HasSsse3() ? ExpandRowTwiceSsse3
+                                     : ExpandRowTwicePlain;
+    for (const PageBox& Box : Boxes) {
+      for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+        Expand(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(2 * Row)),
+               reinterpret_cast<uint32_t*>(RowAt(2 * Row + 1)), Colours, Box.Left, Box.Right);
+      }
     }
   } else if (BytesPerPixel == 4 && P.w == ScreenWidth) {  // and so P.h == ScreenHeight
     Scale = 1;
-    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
-      ExpandRow32(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(Row)), Colours, Box.Left,
-                  Box.Right);
+    for (const PageBox& Box : Boxes) {
+      for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+        ExpandRow32(PageRow(Row), reinterpret_cast<uint32_t*>(RowAt(Row)), Colours, Box.Left,
+                    Box.Right);
+      }
     }
   } else {  // any other size, whole: rows that show the same page row are copied
     const uint8_t* Previous = nullptr;
@@ -328,12 +404,21 @@ void Draw(PageBox Box) {
     }
   }
   SDL_UnlockSurface(Surface);
-  SDL_Rect Changed = {0, 0, Surface->w, Surface->h};
+  std::vector<WindowRect>& Updated = TheDisplay.Updated;
+  Updated.clear();
   if (Scale > 0 && !Fresh) {
-    Changed = {P.x + Scale * Box.Left, P.y + Scale * Box.Top, Scale * (Box.Right - Box.Left),
-               Scale * (Box.Bottom - Box.Top + 1)};
+    for (const PageBox& Box : Boxes) {
+      Updated.push_back({P.x + Scale * Box.Left, P.y + Scale * Box.Top,
+                         Scale * (Box.Right - Box.Left), Scale * (Box.Bottom - Box.Top + 1)});
+    }
+  } else {
+    Updated.push_back({0, 0, Surface->w, Surface->h});
   }
-  if (SDL_UpdateWindowSurfaceRects(TheDisplay.Window.get(), &Changed, 1) == 0) {
+  std::vector<SDL_Rect>& Rects = TheDisplay.UpdatedForSdl;
+  Rects.clear();
+  for (const WindowRect& R : Updated) Rects.push_back({R.X, R.Y, R.W, R.H});
+  if (SDL_UpdateWindowSurfaceRects(TheDisplay.Window.get(), Rects.data(),
+                                   static_cast<int>(Rects.size())) == 0) {
     ++TheDisplay.Presentations;
   }
 }
@@ -385,23 +470,55 @@ uint64_t RowChangesPlain(const uint8_t* A, const Looks& LooksA, const uint8_t* B
   return Changes;
 }
 
-// What of the window changes when it shows the page through its palette: nothing, when it
-// shows all of it already.
-PageBox ChangesFromShown(PageView Page, const Palette& Colours) {
-  if (!TheDisplay.Showing) return WholePage;
+// The parts of the window that change when it shows the page through its palette, into
+// TheDisplay.Changes: for each band of BandRows page rows that holds a change, a box for each run
+// of 16-pixel blocks that changed in any of its rows, from the band's first changed row to its
+// last. None when the window shows all of it already.
+void FindChanges(PageView Page, const Palette& Colours) {
+  std::vector<PageBox>& Changes = TheDisplay.Changes;
+  Changes.clear();
+  if (!TheDisplay.Showing) {
+    Changes.push_back(WholePage);
+    return;
+  }
   const auto [New, Old] = LooksOf(Colours, TheDisplay.ShownColours);
   const auto RowChanges = HasSsse3() ? RowChangesSsse3 : RowChangesPlain;
-  PageBox Box = {ScreenHeight, -1, ScreenWidth, 0};
-  for (int Row = 0; Row < ScreenHeight; ++Row) {
-    const ptrdiff_t At = static_cast<ptrdiff_t>(Row) * ScreenWidth;
-    const uint64_t Changes = RowChanges(Page.data() + At, New, TheDisplay.Shown.data() + At, Old);
-    if (Changes == 0) continue;
-    Box.Top = std::min(Box.Top, Row);
-    Box.Bottom = Row;
-    Box.Left = std::min(Box.Left, Block * std::countr_zero(Changes));
-    Box.Right = std::max(Box.Right, Block * (64 - std::countl_zero(Changes)));
+  for (int Band = 0; Band < ScreenHeight; Band += BandRows) {
+    uint64_t Blocks = 0;
+    int Top = -1;
+    int Bottom = -1;
+    for (int Row = Band; Row < std::min(Band + BandRows, ScreenHeight); ++Row) {
+      const ptrdiff_t At = static_cast<ptrdiff_t>(Row) * ScreenWidth;
+      const uint64_t Changed = RowChanges(Page.data() + At, New, TheDisplay.Shown.data() + At, Old);
+      if (Changed == 0) continue;
+      if (Top < 0) Top = Row;
+      Bottom = Row;
+      Blocks |= Changed;
+    }
+    while (Blocks != 0) {  // each run of set bits, lowest first
+      const int First = std::countr_zero(Blocks);
+      const int Run = std::countr_one(Blocks >> First);
+      Changes.push_back({Top, Bottom, Block * First, Block * (First + Run)});
+      Blocks &= ~uint64_t{0} << (First + Run);
+    }
   }
-  return Box;
+}
+
+// Whether the page version, through the palette, looks as the window does.
+bool LooksShown(uint64_t Version, const Palette& Colours) {
+  if (Version == 0) return false;
+  return std::any_of(
+      TheDisplay.KnownLooks.begin(), TheDisplay.KnownLooks.end(), [&](const ShownLook& L) {
+        return L.Version == Version && std::memcmp(&L.Colours, &Colours, sizeof Colours) == 0;
+      });
+}
+
+// Remembers that the page version looks as the window does, in place of the oldest so known.
+void RememberLook(uint64_t Version, const Palette& Colours) {
+  if (Version == 0) return;
+  std::array<ShownLook, 2>& Known = TheDisplay.KnownLooks;
+  Known[1] = Known[0];
+  Known[0] = {Version, Colours};
 }
 
 void WaitForRefresh() {
@@ -424,6 +541,10 @@ bool DisplayLibraryFits() {
 
 void UseHeadlessDisplay(bool Headless) { TheDisplay.Headless = Headless; }
 
+void UseOffscreenWindow(bool Offscreen) { TheDisplay.Offscreen = Offscreen; }
+
+void LimitProcessorUse(ProcessorUse Most) { Allowed = Most; }
+
 void SetDisplayTitle(const std::string& Title) { TheDisplay.Title = Title; }
 
 bool OpenDisplay() {
@@ -444,10 +565,7 @@ bool OpenDisplay() {
   const bool Large = SDL_GetDisplayUsableBounds(0, &Usable) == 0 &&
                      Usable.w >= ScreenWidth * LargeScale && Usable.h >= ScreenHeight * LargeScale;
   const int Scale = Large ? LargeScale : 1;
-  TheDisplay.Window.reset(SDL_CreateWindow(
-      Utf8Title(TheDisplay.Title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      ScreenWidth * Scale, ScreenHeight * Scale, SDL_WINDOW_RESIZABLE));
-  if (!TheDisplay.Window || SDL_GetWindowSurface(TheDisplay.Window.get()) == nullptr) {
+  if (!CreateWindow(ScreenWidth * Scale, ScreenHeight * Scale)) {
     CloseDisplay();
     return false;
   }
@@ -459,34 +577,47 @@ bool OpenDisplay() {
   TheDisplay.Period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / Rate;
   TheDisplay.Deadline = Clock::now();
   SetRedrawHandler(RefreshDisplay);
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
-    XSetIOErrorHandler(OnDisplayLost);
-    XSetErrorHandler(OnXError);
+  SDL_SysWMinfo Info = {};
+  SDL_VERSION(&Info.version);
+  if (SDL_GetWindowWMInfo(TheDisplay.Window.get(), &Info) == SDL_TRUE &&
+      Info.subsystem == SDL_SYSWM_X11) {
+    GuardXWindow(Info.info.x11.display, Info.info.x11.window);
   }
   return true;
 }
 
 void CloseDisplay() {
+  ReleaseXWindow();
   const bool Started = TheDisplay.VideoStarted;
   DisplayState Fresh;  // the settings stay
   Fresh.Headless = TheDisplay.Headless;
+  Fresh.Offscreen = TheDisplay.Offscreen;
   Fresh.Title = TheDisplay.Title;
   TheDisplay = std::move(Fresh);
   SetRedrawHandler(nullptr);
   if (Started) SDL_Quit();  // also ends what video started on the side (its D-Bus link)
 }
 
-void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing) {
+void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, uint64_t Version) {
   if (!TheDisplay.Window) return;  // nothing to show, nothing to pace
-  const PageBox Changed = ChangesFromShown(Page, Colours);
+  const bool Shown = LooksShown(Version, Colours);
+  if (!Shown) FindChanges(Page, Colours);
   if (Timing == PresentTiming::Paced) WaitForRefresh();
-  if (Changed.Empty()) return;  // the screen shows this already
+  if (Shown) return;  // the screen shows this already
+  if (TheDisplay.Changes.empty()) {
+    RememberLook(Version, Colours);
+    return;
+  }
   std::copy(Page.begin(), Page.end(), TheDisplay.Shown.begin());
   TheDisplay.ShownColours = Colours;
   TheDisplay.Showing = true;
-  Draw(Changed);
+  TheDisplay.KnownLooks = {};
+  RememberLook(Version, Colours);
+  Draw(TheDisplay.Changes);
 }
 
-void RefreshDisplay() { Draw(WholePage); }
+void RefreshDisplay() { Draw(std::span(&WholePage, 1)); }
+
+std::span<const WindowRect> LastUpdatedRects() { return TheDisplay.Updated; }
 
 long PresentationCount() { return TheDisplay.Presentations; }

@@ -1,6 +1,8 @@
 // The window that shows a page: the only code that talks to SDL video.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "graphics/screen.h"
@@ -18,11 +20,21 @@ enum class PresentTiming {
 // paced. Set before the display opens; it stays until changed.
 void UseHeadlessDisplay(bool Headless);
 
+// For tests and benchmarks: the window opens on SDL's offscreen driver, which shows nothing but
+// keeps a window surface that can be read. Set before the display opens; it stays until changed.
+void UseOffscreenWindow(bool Offscreen);
+
+// For tests: the most the display may ask of the processor when it expands and compares pages,
+// so that each way can be checked on one machine. By default all the processor has.
+enum class ProcessorUse { Plain, Ssse3, Avx2 };
+void LimitProcessorUse(ProcessorUse Most);
+
 // The window title; takes effect when the display opens.
 void SetDisplayTitle(const std::string& Title);
 
 // Opens the window (2 x 2 screen pixels per page pixel where the desktop holds that, else 1 x 1).
-// False when no display that shows a window can be had, or an explicitly named SDL driver fails.
+// False when no display that shows a window can be had, SDL_VIDEODRIVER names a driver that
+// fails or shows none (dummy, offscreen, evdev), or SDL can make no window surface.
 // Headless, always true.
 [[nodiscard]] bool OpenDisplay();
 
@@ -30,13 +42,27 @@ void SetDisplayTitle(const std::string& Title);
 void CloseDisplay();
 
 // Shows the page through the palette, scaled to the window with its aspect kept and black bars;
-// the display keeps a copy for when the window needs it again. A page that looks exactly as the
-// window does already is not shown again (the pacing still waits for the refresh); otherwise only
-// the part that looks different is drawn into the window.
-void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing);
+// the display keeps a copy for when the window needs it again. Version, where not 0, names the
+// page's pixels exactly (the drawing layer changes it whenever they change): a version already
+// known to look, through the same palette, as the window does is not compared or shown again.
+// Otherwise the page is compared with what the window shows, and only the parts that look
+// different are drawn into the window, each as a rectangle of its own. Either way the pacing
+// still waits for the refresh.
+void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, uint64_t Version = 0);
 
 // Shows the last page again (the window was exposed or resized).
 void RefreshDisplay();
+
+// A rectangle of the window, in its pixels.
+struct WindowRect {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+};
+
+// The rectangles of the window that the last picture drawn handed to the window system.
+[[nodiscard]] std::span<const WindowRect> LastUpdatedRects();
 
 // Pictures shown since the display opened.
 [[nodiscard]] long PresentationCount();

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,7 +57,11 @@ void ReadLineAndDiscard() {
     char Byte = 0;
     const ssize_t Got = read(STDIN_FILENO, &Byte, 1);
     if (Got == 0 || (Got == 1 && Byte == '\n')) return;
-    if (Got < 0 && errno != EINTR) FatalStop(errno);
+    if (Got >= 0 || errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) FatalStop(errno);
+    // An input left non-blocking by another program: wait for it as a blocking read would.
+    pollfd Input = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&Input, 1, -1) < 0 && errno != EINTR) FatalStop(errno);
   }
 }
 
