@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "Usage: wirepose-convert [-f] IN.mdl OUT.mdl\n"
     "       wirepose-convert --list IN.mdl\n"
-    "       wirepose-convert --help\n"
+    "       wirepose-convert --help | --version\n"
     "Turns a model file in the later MDL layout (Version 6) into the layout wirepose reads.\n"
     "  -f      replace OUT if it exists (never IN itself)\n"
     "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n";
@@ -118,6 +118,9 @@ TEST(Convert, HelpAndWrongArguments) {
   EXPECT_EQ(Help.ExitCode, 0);
   EXPECT_EQ(Help.Output, Usage);
   EXPECT_EQ(Help.Errors, "");
+  const ProcessResult Version = RunConverter({"--version"});
+  EXPECT_EQ(Version.ExitCode, 0);
+  EXPECT_EQ(Version.Output, "wirepose-convert (Wirepose) " PROJECT_VERSION "\n");
   for (const std::vector<std::string>& Args :
        std::vector<std::vector<std::string>>{{},
                                              {"a.mdl"},
@@ -126,7 +129,8 @@ TEST(Convert, HelpAndWrongArguments) {
                                              {"--list"},
                                              {"--list", "a.mdl", "b.mdl"},
                                              {"-f", "--list", "a.mdl"},
-                                             {"--help", "a.mdl"}}) {
+                                             {"--help", "a.mdl"},
+                                             {"--version", "a.mdl"}}) {
     const ProcessResult R = RunConverter(Args);
     EXPECT_EQ(R.ExitCode, 2) << testing::PrintToString(Args);
     EXPECT_EQ(R.Output, "");
@@ -250,9 +254,9 @@ TEST(RunScript, ShowsALaterFileThroughACopyItDeletes) {
                  {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(R.Output, Expected.Output);  // the report of the converted header, then no display
   EXPECT_EQ(R.ExitCode, 2);
-  EXPECT_NE(
-      R.Errors.find("run.sh: " + In + " is in the later MDL layout; showing a converted copy\n"),
-      std::string::npos)
+  EXPECT_NE(R.Errors.find("wirepose-open: " + In +
+                          " is in the later MDL layout; showing a converted copy\n"),
+            std::string::npos)
       << R.Errors;
   EXPECT_TRUE(fs::is_empty(S / "temp"));
 }
@@ -270,7 +274,7 @@ TEST(RunScript, GivesEveryOtherFileToTheViewerAsItIs) {
                    {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
     EXPECT_EQ(R.Output, Expected.Output) << Model;
     EXPECT_EQ(R.ExitCode, Expected.ExitCode) << Model;
-    EXPECT_EQ(R.Errors.find("run.sh:"), std::string::npos) << R.Errors;
+    EXPECT_EQ(R.Errors, "") << R.Errors;
     EXPECT_TRUE(fs::is_empty(S / "temp"));
   }
 }

@@ -58,11 +58,18 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   std::vector<std::string> Env = Environment(Options);
   std::vector<char*> ArgPointers = Pointers(Args);
   std::vector<char*> EnvPointers = Pointers(Env);
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  if (Options.OwnGroup) {
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&Attributes, 0);
+  }
   Child C;
-  if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, nullptr, ArgPointers.data(),
+  if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, &Attributes, ArgPointers.data(),
                   EnvPointers.data()) != 0) {
     C.Pid = -1;
   }
+  posix_spawnattr_destroy(&Attributes);
   posix_spawn_file_actions_destroy(&Actions);
   close(In[0]);
   close(Out[1]);

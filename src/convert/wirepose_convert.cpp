@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/later_layout.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr int WrongArguments = 2;
 const char* const Usage =
     "Usage: wirepose-convert [-f] IN.mdl OUT.mdl\n"
     "       wirepose-convert --list IN.mdl\n"
-    "       wirepose-convert --help\n"
+    "       wirepose-convert --help | --version\n"
     "Turns a model file in the later MDL layout (Version 6) into the layout wirepose reads.\n"
     "  -f      replace OUT if it exists (never IN itself)\n"
     "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n";
@@ -220,6 +221,11 @@ int main(int ArgCount, char** Args) {
       if (ArgCount != 2) return WrongUsage();
       std::fputs(Usage, stdout);
       return Done;
+    }
+    if (Options && A == "--version") {
+      if (ArgCount != 2) return WrongUsage();
+      std::printf("wirepose-convert (Wirepose) %s\n", ProjectVersion);
+      return std::fflush(stdout) == 0 ? Done : Failed;
     }
     if (Options && A == "-f") {
       Force = true;
