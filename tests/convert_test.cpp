@@ -265,9 +265,10 @@ TEST(RunScript, GivesEveryOtherFileToTheViewerAsItIs) {
   const Scratch S;
   fs::create_directories(S / "temp");
   Bytes Cut = ModelBytes(Grouped(), Layout::Later);
-  Cut.resize(150);  // Version 6, but the converter refuses it
-  for (const std::string& Model :
-       {S.Put("viewers.mdl", ModelBytes(Grouped(), Layout::Viewer)), S.Put("cut.mdl", Cut)}) {
+  Cut.resize(150);                                       // Version 6, but the converter refuses it
+  ASSERT_EQ(mkfifo((S / "pipe.mdl").c_str(), 0644), 0);  // nobody writes it: a read would hang
+  for (const std::string& Model : {S.Put("viewers.mdl", ModelBytes(Grouped(), Layout::Viewer)),
+                                   S.Put("cut.mdl", Cut), S / "pipe.mdl"}) {
     const ProcessResult R = RunScript(Model, S / "temp");
     const ProcessResult Expected =
         RunProcess({ViewerPath(), Model},
