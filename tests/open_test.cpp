@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "process_runner.h"
 
@@ -94,26 +94,33 @@ TEST(Open, AFailedConversionStops) {
     const char* What;
     std::vector<std::string> Command;
     std::string Temp;
-    std::regex Says;
+    std::string Starts, Holds, Ends;  // of the one line on standard error
   };
   const std::vector<Case> Cases = {
       {"the temporary folder's file system is full",
        {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c", InFull, F / "full",
         OPEN_PATH, LaterSample},
        F / "full",
-       std::regex("wirepose-convert: [^\n]*/torus_later\\.mdl: [^\n]*No space left on device\n")},
+       "wirepose-convert: " + (F / "full") + "/wirepose-open-",
+       "/torus_later.mdl: writing failed at offset ",
+       ": No space left on device\n"},
       {"the temporary folder is missing",
        {OPEN_PATH, LaterSample},
        F / "missing",
-       std::regex("wirepose-open: cannot make a temporary folder in " + (F / "missing") +
-                  ": No such file or directory\n")},
+       "wirepose-open: cannot make a temporary folder in " + (F / "missing") +
+           ": No such file or directory\n",
+       "",
+       ""},
   };
   for (const Case& C : Cases) {
     const ProcessResult R = RunProcess(
         C.Command, {.Unset = NoDisplay, .Set = {"TMPDIR=" + C.Temp}, .CaptureErrors = true});
     EXPECT_EQ(R.ExitCode, 1) << C.What;
     EXPECT_EQ(R.Output, "") << C.What;  // no header report: the viewer did not run
-    EXPECT_TRUE(std::regex_match(R.Errors, C.Says)) << C.What << ": " << R.Errors;
+    EXPECT_TRUE(R.Errors.starts_with(C.Starts) && R.Errors.find(C.Holds) != std::string::npos &&
+                R.Errors.ends_with(C.Ends) &&
+                std::count(R.Errors.begin(), R.Errors.end(), '\n') == 1)
+        << C.What << ": " << R.Errors;
   }
 }
 
