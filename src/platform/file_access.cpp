@@ -6,9 +6,12 @@
 
 #include <cerrno>
 
+int OpenWithoutWaiting(const std::string& Name) {
+  return open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 bool OpenForReading(OpenFile& File, const std::string& Name) {
-  // Non-blocking, so that a name of a pipe cannot hang the open.
-  const int Fd = open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int Fd = OpenWithoutWaiting(Name);
   if (Fd < 0) return false;
   struct stat Info = {};
   if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {

@@ -16,6 +16,10 @@ struct ReadResult {
   int Error = 0;         // the system's error number when the read failed, else 0
 };
 
+// Opens Name for reading without waiting: the name of a FIFO with no writer cannot hang the
+// open. The descriptor (close-on-exec), or -1 with errno set.
+[[nodiscard]] int OpenWithoutWaiting(const std::string& Name);
+
 // Opens an existing regular file for reading; false for anything else (missing, directory,
 // no access, device).
 [[nodiscard]] bool OpenForReading(OpenFile& File, const std::string& Name);
