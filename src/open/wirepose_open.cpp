@@ -15,16 +15,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/records.h"
+#include "platform/safe_text.h"
 #include "platform/version.h"
 
 extern char** environ;
@@ -47,51 +48,6 @@ const char* const Usage =
 // the program starts stay ignored, for the children too (as nohup leaves HUP).
 constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-
-// Control bytes (C0, DEL, C1), bytes that are not UTF-8, and the backslash as \xNN, so that a
-// file name in a message can neither drive the terminal nor break the line.
-std::string Escaped(std::string_view Text) {
-  std::string Out;
-  const auto Hex = [&Out](unsigned char C) {
-    char Code[5];
-    std::snprintf(Code, sizeof Code, "\\x%02X", C);
-    Out += Code;
-  };
-  size_t I = 0;
-  while (I < Text.size()) {
-    const auto C = static_cast<unsigned char>(Text[I]);
-    size_t Length = 0;  // of the UTF-8 sequence starting here, 0 when there is none
-    unsigned char Low = 0x80;
-    unsigned char High = 0xBF;  // the second byte's range, which rules out overlong forms,
-    if (C >= 0x20 && C < 0x7F && C != '\\') {  // surrogates and code points past U+10FFFF
-      Length = 1;
-    } else if (C >= 0xC2 && C <= 0xDF) {
-      Length = 2;
-    } else if (C >= 0xE0 && C <= 0xEF) {
-      Length = 3;
-      Low = C == 0xE0 ? 0xA0 : 0x80;
-      High = C == 0xED ? 0x9F : 0xBF;
-    } else if (C >= 0xF0 && C <= 0xF4) {
-      Length = 4;
-      Low = C == 0xF0 ? 0x90 : 0x80;
-      High = C == 0xF4 ? 0x8F : 0xBF;
-    }
-    bool Whole = Length > 0 && I + Length <= Text.size();
-    for (size_t K = 1; Whole && K < Length; ++K) {
-      const auto Next = static_cast<unsigned char>(Text[I + K]);
-      Whole = Next >= (K == 1 ? Low : 0x80) && Next <= (K == 1 ? High : 0xBF);
-    }
-    const bool Control = Length == 2 && C == 0xC2 && static_cast<unsigned char>(Text[I + 1]) < 0xA0;
-    if (!Whole || Control) {
-      Hex(C);
-      ++I;
-    } else {
-      Out.append(Text.substr(I, Length));
-      I += Length;
-    }
-  }
-  return Out;
-}
 
 void Say(const std::string& Line) {
   const std::string Text = "wirepose-open: " + Line + "\n";
@@ -226,7 +182,7 @@ std::optional<Outcome> Run(Signals& S, const std::vector<std::string>& Command,
   posix_spawn_file_actions_destroy(&Actions);
   posix_spawnattr_destroy(&Attributes);
   if (Error != 0) {
-    Say("cannot run " + Escaped(Command[0]) + ": " + std::strerror(Error));
+    Say("cannot run " + EscapedText(Command[0]) + ": " + std::strerror(Error));
     return std::nullopt;
   }
   for (;;) {
@@ -249,7 +205,7 @@ std::optional<std::string> MakeFolder() {
   const std::string Parent = Temp != nullptr && *Temp != '\0' ? Temp : "/tmp";
   std::string Folder = Parent + "/wirepose-open-XXXXXX";
   if (mkdtemp(Folder.data()) == nullptr) {
-    Say("cannot make a temporary folder in " + Escaped(Parent) + ": " + std::strerror(errno));
+    Say("cannot make a temporary folder in " + EscapedText(Parent) + ": " + std::strerror(errno));
     return std::nullopt;
   }
   return Folder;
@@ -260,7 +216,7 @@ bool RemoveFolder(const std::string& Folder) {
   std::error_code Error;
   std::filesystem::remove_all(Folder, Error);
   if (!Error) return true;
-  Say("cannot remove the temporary folder " + Escaped(Folder) + ": " + Error.message());
+  Say("cannot remove the temporary folder " + EscapedText(Folder) + ": " + Error.message());
   return false;
 }
 
@@ -275,7 +231,7 @@ int ShowConverted(Signals& S, const std::string& Folder, const std::string& File
       Run(S, {Folder + "/wirepose-convert", "--", File, Copy}, "", false);
   std::optional<Outcome> Viewed;
   if (Converted && S.First == 0 && Converted->Signal == 0 && Converted->ExitCode == 0) {
-    Say(Escaped(File) + " is in the later MDL layout; showing a converted copy");
+    Say(EscapedText(File) + " is in the later MDL layout; showing a converted copy");
     TakePending(S);
     if (S.First == 0) Viewed = Run(S, {Viewer, Base}, *Copies, false);
   } else if (Converted && S.First == 0 && Converted->Signal != 0) {
@@ -292,6 +248,7 @@ int ShowConverted(Signals& S, const std::string& Folder, const std::string& File
 }  // namespace
 
 int main(int ArgCount, char** Args) {
+  std::setlocale(LC_CTYPE, "");  // names in messages keep their UTF-8 where the terminal shows it
   std::vector<std::string> Files;
   bool Options = true;
   for (int I = 1; I < ArgCount; ++I) {
@@ -304,13 +261,14 @@ int main(int ArgCount, char** Args) {
     if (Options && A == "--") {
       Options = false;
     } else if (Options && A.size() > 1 && A[0] == '-') {
-      return WrongUsage("unknown option '" + Escaped(A) + "'");
+      return WrongUsage("unknown option '" + EscapedText(A) + "'");
     } else {
       Files.push_back(A);
     }
   }
   if (Files.empty()) return WrongUsage("");
-  if (Files.size() > 1) return WrongUsage("one FILE only: '" + Escaped(Files[1]) + "' is one more");
+  if (Files.size() > 1)
+    return WrongUsage("one FILE only: '" + EscapedText(Files[1]) + "' is one more");
   const std::string& File = Files[0];
   const std::optional<std::string> Folder = ProgramFolder();
   if (!Folder) return Failed;
@@ -335,7 +293,7 @@ int main(int ArgCount, char** Args) {
       EndBy(Accepted->Signal);
     }
     if (Accepted->ExitCode != Failed) {
-      Say("wirepose-convert --list " + Escaped(File) + " gave exit code " +
+      Say("wirepose-convert --list " + EscapedText(File) + " gave exit code " +
           std::to_string(Accepted->ExitCode));
       return Accepted->ExitCode;
     }
@@ -347,6 +305,6 @@ int main(int ArgCount, char** Args) {
   char* ViewerArgs[] = {const_cast<char*>(Viewer.c_str()), const_cast<char*>(File.c_str()),
                         nullptr};
   execv(ViewerArgs[0], ViewerArgs);
-  Say("cannot run " + Escaped(Viewer) + ": " + std::strerror(errno));
+  Say("cannot run " + EscapedText(Viewer) + ": " + std::strerror(errno));
   return CannotStart;
 }
