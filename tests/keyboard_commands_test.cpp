@@ -95,6 +95,25 @@ TEST(Commands, FramesStepAndWrap) {
   }
 }
 
+// Three frames, so that a step back and a step forward land on different frames; frame k's first
+// vertex has Y 100 + 10 k.
+TEST(Commands, FrameKeysStepBothWaysFromEitherEnd) {
+  struct Case {
+    int32_t From;
+    uint8_t Key;
+    int32_t To;
+  };
+  Fixture F;
+  ASSERT_EQ(LoadModel(*F.M, FixturePath("three_frames.mdl")), LoadOutcome::Loaded);
+  for (const Case& C : {Case{0, ' ', 1}, Case{0, '\\', 2}, Case{0, '|', 2}, Case{2, ' ', 0},
+                        Case{2, '\\', 1}, Case{2, '|', 1}}) {
+    LoadFrame(*F.M, C.From);
+    F.Keys({C.Key});
+    EXPECT_EQ(F.M->CurrentFrame, C.To) << "key " << int{C.Key} << " from " << C.From;
+    EXPECT_EQ(F.M->FrameVertices[0].Y, 100 + 10 * C.To) << "key " << int{C.Key};
+  }
+}
+
 TEST(Commands, EscapeOnlyQuitsAndUnknownCodesDoNothing) {
   Fixture F;
   SetupView(F.V, {1, 2, 3}, {4, 5, 6});

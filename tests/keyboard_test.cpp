@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, KMOD_RALT, "|"},
                                  {SDLK_8, SDL_SCANCODE_8, KMOD_RALT, "\\"},
                                  {SDLK_q, SDL_SCANCODE_A, KMOD_RALT, "@"},
-                                 {SDLK_e, SDL_SCANCODE_E, KMOD_RALT, "\xe2\x82\xac"}},
-                                {'\\', '|', '\\', '@'}},
+                                 {SDLK_e, SDL_SCANCODE_E, KMOD_RALT, "\xe2\x82\xac"},
+                                 {SDLK_a, SDL_SCANCODE_A, KMOD_RALT, "A"}},  // Shift up
+                                {'\\', '|', '\\', '@', 'A'}},
                     // Where the right Alt is Alt, the key's own character follows: an Alt code.
                     MappingCase{"right_alt_as_alt",
                                 {{SDLK_a, SDL_SCANCODE_A, KMOD_RALT, "a"},
@@ -167,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  {SDLK_F10, SDL_SCANCODE_F10, KMOD_LALT, nullptr},
                                  {SDLK_F11, SDL_SCANCODE_F11, 0, nullptr},
                                  {SDLK_F12, SDL_SCANCODE_F12, 0, nullptr}},
-                                {0, 59, 0, 68, 0, 92, 0, 94, 0, 113, 0, 133, 0, 134}}),
+                                {0, 59, 0, 68, 0, 92, 0, 94, 0, 113, 0, 133, 0, 134}},
+                    MappingCase{"f11_f12_with_each_modifier",
+                                {{SDLK_F11, SDL_SCANCODE_F11, Shift, nullptr},
+                                 {SDLK_F12, SDL_SCANCODE_F12, KMOD_LCTRL, nullptr},
+                                 {SDLK_F11, SDL_SCANCODE_F11, KMOD_LALT, nullptr}},
+                                {0, 135, 0, 138, 0, 139}}),
     [](const auto& Info) { return std::string(Info.param.What); });
 
 TEST(KeyBuffer, HoldsFifteenKeys) {

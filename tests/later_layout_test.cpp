@@ -177,6 +177,10 @@ std::vector<ProblemCase> ProblemCases() {
     B.resize(Size);
     return B;
   };
+  const auto Padded = [](Bytes B, size_t More) {
+    B.resize(B.size() + More);
+    return B;
+  };
   ModelDescription Textured = TriangleModel();  // textures at 84 (single) and 96 (a group of 1)
   Textured.NumTextures = 2;
   Textured.TextureWidth = 4;
@@ -195,6 +199,7 @@ std::vector<ProblemCase> ProblemCases() {
 
   return {
       {"Empty", {}, "the file is 0 bytes, shorter than the 84-byte header", 0},
+      {"OneByte", Cut(Tri, 1), "the file is 1 byte, shorter than the 84-byte header", 1},
       {"ShortHeader", Cut(Tri, 83), "shorter than the 84-byte header (it ends at offset 83)", 83},
       {"ViewersLayout", ModelBytes(TriangleModel(), Layout::Viewer),
        "Version at offset 4 is 101, not 6: the file is not in the later layout, and may already "
@@ -212,10 +217,15 @@ std::vector<ProblemCase> ProblemCases() {
        "TextureWidth x TextureHeight at offset 52 is -4294967296, not positive, with 2 textures",
        52},
       {"ZeroPictureSize", PatchedTex(56, 0), "TextureWidth x TextureHeight at offset 52 is 0", 52},
+      {"ZeroPictureSizeOfOneTexture", PatchedOf(PatchedTex(48, 1), 56, 0),
+       "TextureWidth x TextureHeight at offset 52 is 0, not positive, with 1 texture", 52},
       {"TextureGroupOfNone", PatchedTex(100, 0),
        "texture 1: the group count at offset 100 is 0, below 1", 100},
       {"TextureGroupTooLarge", PatchedTex(100, 1000),
        "texture 1: the group count at offset 100 is 1000, more than the ", 100},
+      {"TextureGroupTooLargeForOneByte", Cut(PatchedTex(100, 1000), 105),
+       "texture 1: the group count at offset 100 is 1000, more than the 1 byte after it can hold",
+       100},
       {"TextureCut", Cut(Tex, 90),
        "texture 0 (at offset 84) reaches past the end of the file at offset 90", 90},
       {"TextureVerticesCut", Cut(Tri, 100), "the texture vertices (at offset 84) reach", 100},
@@ -228,6 +238,9 @@ std::vector<ProblemCase> ProblemCases() {
        "frame entry 0: the group count at offset 140 is 0, below 1", 140},
       {"FrameGroupTooLarge", PatchedOf(Grouped, 140, 3),
        "frame entry 0: the group count at offset 140 is 3, more than the", 140},
+      // 120 bytes after the count hold three times and frames of 40 bytes, but not the box too.
+      {"FrameGroupLeavesNoRoomForItsBox", PatchedOf(Padded(Grouped, 32), 140, 3),
+       "frame entry 0: the group count at offset 140 is 3, more than the 120 bytes after it", 140},
       {"VertexOutOfRange", Patched(132, 3), "triangle 0 names vertex 3 at offset 132, outside 0..2",
        132},
       {"NegativeVertex", Badly, "triangle 0 names vertex -1 at offset 128, outside 0..2", 128},
@@ -253,31 +266,70 @@ TEST_P(Problems, NameWhatAndWhere) {
 INSTANTIATE_TEST_SUITE_P(Files, Problems, testing::ValuesIn(ProblemCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// A model whose converted file would need 2 GiB: one texture of 2^31 bytes. The bytes lie in
-// memory that is mapped but never touched, so the test costs only the pages it writes.
-TEST(Problems, AConvertedFileOf2GiBIsRefused) {
-  const size_t Picture = size_t{1} << 31;
-  const Bytes Head = [] {
+// The triangle in the later layout with one texture of Width x Height bytes: the header, the
+// picture's kind word at 84, the picture, then the rest. The picture lies in memory that is mapped
+// but never touched, so a reading costs only the pages around it.
+LaterReading ReadWithPicture(int32_t Width, int32_t Height) {
+  const size_t Picture = static_cast<size_t>(Width) * static_cast<size_t>(Height);
+  const Bytes Head = [&] {
     ModelDescription D = TriangleModel();
     D.NumTextures = 1;
-    D.TextureWidth = 0;  // no picture is made here; the header says 65536 x 32768 below
+    D.TextureWidth = 0;  // no picture is made here; the header gets its size below
     Bytes B = ModelBytes(D, Layout::Later);
     SetI32(B, 48, 1);
-    SetI32(B, 52, 65536);
-    SetI32(B, 56, 32768);
+    SetI32(B, 52, Width);
+    SetI32(B, 56, Height);
     return B;
   }();
   const size_t Size = Head.size() + Picture;
   void* Memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(Memory, MAP_FAILED);
+  if (Memory == MAP_FAILED) {
+    ADD_FAILURE() << "no room to map " << Size << " bytes";
+    return {};
+  }
   auto* File = static_cast<uint8_t*>(Memory);
   std::copy(Head.begin(), Head.begin() + 88, File);  // the header, the picture's kind word
   std::copy(Head.begin() + 88, Head.end(), File + 88 + Picture);  // the rest after the picture
-  const LaterReading R = ReadLaterLayout({File, Size});
+  LaterReading R = ReadLaterLayout({File, Size});
   munmap(Memory, Size);
+  return R;
+}
+
+// A model whose converted file would need 2 GiB: one texture of 2^31 bytes.
+TEST(Problems, AConvertedFileOf2GiBIsRefused) {
+  const LaterReading R = ReadWithPicture(65536, 32768);
   ASSERT_TRUE(R.Problem);
   EXPECT_NE(R.Problem->What.find("to 2 GiB or more"), std::string::npos) << R.Problem->What;
+}
+
+// At the limit: the converted triangle is its picture plus 180 bytes, of which 80 come with the
+// textures (header and kind word). A converted file of 2^31 - 1 bytes is taken, one of 2^31 not;
+// textures of 2^31 - 1 bytes pass their own check and the frames then go past.
+TEST(Problems, TheLimitIsTheLastPositionOf32Bits) {
+  struct Case {
+    int32_t Picture;
+    const char* Says;  // nullptr: no problem
+    uint64_t Offset;
+  };
+  constexpr int64_t Limit = int64_t{1} << 31;
+  for (const Case& C : {Case{static_cast<int32_t>(Limit - 181), nullptr, 0},
+                        Case{static_cast<int32_t>(Limit - 180),
+                             "frame entry 1 (at offset 2147483648) takes", Limit},
+                        Case{static_cast<int32_t>(Limit - 81),
+                             "frame entry 0 (at offset 2147483707) takes", Limit + 59},
+                        Case{static_cast<int32_t>(Limit - 80),
+                             "the textures take the converted file to 2 GiB", Limit + 8}}) {
+    const LaterReading R = ReadWithPicture(1, C.Picture);
+    if (C.Says == nullptr) {
+      EXPECT_FALSE(R.Problem) << R.Problem->What;
+      EXPECT_EQ(R.Model.ViewerSize, MaxViewerSize);
+      continue;
+    }
+    ASSERT_TRUE(R.Problem) << C.Picture;
+    EXPECT_NE(R.Problem->What.find(C.Says), std::string::npos) << R.Problem->What;
+    EXPECT_EQ(R.Problem->Offset, static_cast<uint64_t>(C.Offset)) << R.Problem->What;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
+#include "model_shapes.h"
 #include "platform/fatal_stop.h"
 #include "process_runner.h"
 
@@ -145,6 +147,37 @@ TEST(LoadFrame, FatalStopReachesTheHandler) {
   SetFatalStopHandler(nullptr);
   EXPECT_EQ(Caught, 100);
   EXPECT_EQ(M->CurrentFrame, 0);
+}
+
+// The triangle's file cut inside the last vertex of its last frame (bytes 172 to 175), at each of
+// its bytes: frame 0 still loads, frame 1 stops with 100 and does not become current.
+TEST(LoadFrame, ACutInsideTheLastVertexStopsWith100) {
+  struct Stopped {
+    int ErrorNumber;
+  };
+  const Bytes Whole = ModelBytes(TriangleModel());
+  ASSERT_EQ(Whole.size(), 176u);
+  for (const size_t Size : {172u, 173u, 174u, 175u}) {
+    char Name[] = "/tmp/wirepose-cut-XXXXXX";
+    const int Fd = mkstemp(Name);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(write(Fd, Whole.data(), Size), static_cast<ssize_t>(Size));
+    close(Fd);
+    auto M = std::make_unique<Model>();
+    ASSERT_EQ(LoadModel(*M, Name), LoadOutcome::Loaded) << Size;
+    int Caught = 0;
+    SetFatalStopHandler([](int ErrorNumber) { throw Stopped{ErrorNumber}; });
+    try {
+      LoadFrame(*M, 1);
+    } catch (const Stopped& Stop) {
+      Caught = Stop.ErrorNumber;
+    }
+    SetFatalStopHandler(nullptr);
+    EXPECT_EQ(Caught, 100) << "cut at " << Size;
+    EXPECT_EQ(M->CurrentFrame, 0) << "cut at " << Size;
+    CloseModel(*M);
+    unlink(Name);
+  }
 }
 
 TEST(LoadFrameDeathTest, FailedReadStopsWithTheSystemError) {

@@ -58,12 +58,22 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   std::vector<std::string> Env = Environment(Options);
   std::vector<char*> ArgPointers = Pointers(Args);
   std::vector<char*> EnvPointers = Pointers(Env);
+  // The child starts with every signal at its default and none blocked, whatever the test process
+  // ignores (a broken pipe, below): a program must not pass because a signal cannot reach it.
   posix_spawnattr_t Attributes;
   posix_spawnattr_init(&Attributes);
+  sigset_t All;
+  sigset_t None;
+  sigfillset(&All);
+  sigemptyset(&None);
+  posix_spawnattr_setsigdefault(&Attributes, &All);
+  posix_spawnattr_setsigmask(&Attributes, &None);
+  short Flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   if (Options.OwnGroup) {
-    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+    Flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&Attributes, 0);
   }
+  posix_spawnattr_setflags(&Attributes, Flags);
   Child C;
   if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, &Attributes, ArgPointers.data(),
                   EnvPointers.data()) != 0) {

@@ -172,6 +172,7 @@ struct ProjectCase {
   float Sy, Sz;  // basis entries [1][1] and [2][2]
   Row3 Shift;
   int16_t X, Y;
+  std::array<float, 2> Up = {};  // basis entries [0][2] and [1][2]
 };
 
 class ProjectTable : public testing::TestWithParam<ProjectCase> {};
@@ -180,7 +181,7 @@ TEST_P(ProjectTable, GivesThePoint) {
   const ProjectCase& C = GetParam();
   View V;
   V.ViewCenter = C.Center;
-  V.ViewBasis = {{{7.0f, 0, 0}, {0, C.Sy, 0}, {0, 0, C.Sz}}};  // column 0 is never used
+  V.ViewBasis = {{{7.0f, 0, C.Up[0]}, {0, C.Sy, C.Up[1]}, {0, 0, C.Sz}}};  // column 0 is never used
   V.ViewShift = C.Shift;
   std::array<FrameVertex, MaxEntries> Vertices = {};
   Vertices[0] = C.Vertex;
@@ -213,6 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
             {0, 0, 0, 0}, {0, -32768, 0}, 1, 1, {0, 0, 0}, static_cast<int16_t>(320 - 32768), 175},
         ProjectCase{
             {0, 0, 0, 0}, {0, 0, -32768}, 1, 1, {0, 0, 0}, 320, static_cast<int16_t>(175 - 32768)},
+        // Every offset and negated offset is -32768 here, none +32768: 320 - 32, 175 - 32 - 64 -
+        // 128.
+        ProjectCase{{0, 0, 0, 0},
+                    {-32768, -32768, -32768},
+                    0x1p-10f,
+                    0x1p-8f,
+                    {0, 0, 0},
+                    288,
+                    -49,
+                    {0x1p-10f, 0x1p-9f}},
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {1e30f, 0, 0}, 0, 0},  // far beyond 32 bits
         ProjectCase{{0, 1, 0, 0}, {0, 0, 0}, NaN, 1, {0, 0, 0}, -32768, 175},
         ProjectCase{{0, 0, 0, 0}, {0, 0, 0}, 1, 1, {Inf, 0, 0}, -32768, -32768}));
@@ -258,6 +269,9 @@ TEST(Arithmetic, RoundLow16) {
       {0x1p63L + 2, 2},
       {-0x1p63L - 3, -3},
       {0x1p64L + 6, 6},
+      // From 2^127 the integer's low 64 bits are all zero.
+      {0x8000000000000001p64L, 0},
+      {-0x8000000000000001p64L, 0},
       {std::numeric_limits<long double>::infinity(), -32768},
       {std::numeric_limits<long double>::quiet_NaN(), -32768},
   };

@@ -98,6 +98,12 @@ std::vector<Fixture> Fixtures() {
   Missing.NumFrames = 4;  // only two are there
   All.push_back({"missing_frames.mdl", ModelBytes(Missing)});
 
+  ModelDescription Three = TriangleModel();  // frame 2 is frame 0 moved by 20 along packed Y
+  std::vector<FrameVertex> Third = Three.Frames[0];
+  for (FrameVertex& V : Third) V.Y = static_cast<uint8_t>(V.Y + 20);
+  Three.Frames.push_back(Third);
+  All.push_back({"three_frames.mdl", ModelBytes(Three)});
+
   for (const int32_t Count : {1025, 1024}) {
     ModelDescription Many;
     Many.Frames = {std::vector<FrameVertex>(static_cast<size_t>(Count))};

@@ -1,20 +1,21 @@
 // wirepose-convert: turns a model file in the later MDL layout into the layout the viewer reads.
-//   wirepose-convert [-f] IN.mdl OUT.mdl   convert; silent on success
-//   wirepose-convert --list IN.mdl         the frames IN holds, numbered as the viewer counts them
-// Exit codes: 0 done, 1 the input cannot be converted or the output cannot be written, 2 wrong
-// arguments. A failure leaves no file behind and an existing OUT untouched.
-#include <fcntl.h>
+//   wirepose-convert [-f] [--] IN.mdl OUT.mdl   convert; silent on success
+//   wirepose-convert --list [--] IN.mdl         the frames IN holds, numbered as the viewer counts
+// "-" as IN is standard input, as OUT standard output. Exit codes: 0 done, 1 the input cannot be
+// converted or the output cannot be written, 2 wrong arguments. A failure, or a signal that ends
+// the process, leaves no file behind and an existing OUT untouched.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
+#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "model/later_layout.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/safe_text.h"
 #include "platform/version.h"
 
 namespace {
@@ -24,209 +25,126 @@ constexpr int Failed = 1;
 constexpr int WrongArguments = 2;
 
 const char* const Usage =
-    "Usage: wirepose-convert [-f] IN.mdl OUT.mdl\n"
-    "       wirepose-convert --list IN.mdl\n"
+    "Usage: wirepose-convert [-f] [--] IN.mdl OUT.mdl\n"
+    "       wirepose-convert --list [--] IN.mdl\n"
     "       wirepose-convert --help | --version\n"
     "Turns a model file in the later MDL layout (Version 6) into the layout wirepose reads.\n"
-    "  -f      replace OUT if it exists (never IN itself)\n"
-    "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n";
+    "  -f      replace OUT if it is a file that exists (never IN itself)\n"
+    "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n"
+    "  --      end the options: every argument after it is a file name\n"
+    "IN - is standard input; OUT - is standard output, which must not be a terminal.\n";
 
-int Complain(const std::string& File, const std::string& What) {
-  std::fprintf(stderr, "wirepose-convert: %s: %s\n", File.c_str(), What.c_str());
+const char* const StandardOutput = "standard output";
+
+// A file's name as messages show it.
+std::string Shown(const std::string& File, const char* Standard) {
+  return File == "-" ? Standard : EscapedText(File);
+}
+
+int Complain(const std::string& Shown, const std::string& What) {
+  std::fprintf(stderr, "wirepose-convert: %s: %s\n", Shown.c_str(), What.c_str());
   return Failed;
 }
 
-std::string SystemError(int Error) { return std::strerror(Error); }
-
-struct Input {
-  Bytes Data;
-  struct stat Info = {};
-  std::string Problem;  // empty when read
-};
-
-// The whole file, read in one pass.
-Input ReadInput(const std::string& Name) {
-  Input In;
-  const int Fd = open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd < 0) {
-    In.Problem = "cannot open: " + SystemError(errno);
-    return In;
-  }
-  if (fstat(Fd, &In.Info) != 0 || !S_ISREG(In.Info.st_mode)) {
-    In.Problem =
-        S_ISDIR(In.Info.st_mode) ? "is a folder, not a model file" : "is not a regular file";
-    close(Fd);
-    return In;
-  }
-  In.Data.resize(static_cast<size_t>(In.Info.st_size));
-  size_t Got = 0;
-  for (;;) {
-    if (Got == In.Data.size()) In.Data.resize(Got + 65536);  // the file grew while it was read
-    const ssize_t N = read(Fd, In.Data.data() + Got, In.Data.size() - Got);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) {
-      In.Problem = "cannot read at offset " + std::to_string(Got) + ": " + SystemError(errno);
-      break;
-    }
-    if (N == 0) break;
-    Got += static_cast<size_t>(N);
-  }
-  In.Data.resize(Got);
-  close(Fd);
-  return In;
-}
-
-// Bytes that print stay as they are; the others, and the backslash and quote, are escaped.
-std::string Escaped(std::span<const uint8_t> Text) {
-  std::string Out;
-  for (const uint8_t C : Text) {
-    if (C == '\\' || C == '"') {
-      Out += '\\';
-      Out += static_cast<char>(C);
-    } else if (C >= 0x20 && C < 0x7F) {
-      Out += static_cast<char>(C);
-    } else {
-      char Hex[5];
-      std::snprintf(Hex, sizeof Hex, "\\x%02X", C);
-      Out += Hex;
-    }
-  }
-  return Out;
+int WrongUsage(const std::string& What) {
+  std::fprintf(stderr, "wirepose-convert: %s\n%s", What.c_str(), Usage);
+  return WrongArguments;
 }
 
 std::string Count(int64_t N, const char* One, const char* More) {
   return std::to_string(N) + " " + (N == 1 ? One : More);
 }
 
-void List(const LaterModel& M, std::span<const uint8_t> File) {
+std::string ListText(const LaterModel& M, std::span<const uint8_t> File) {
+  std::string Text;
   for (size_t K = 0; K < M.Frames.size(); ++K) {
     const LaterFrame& F = M.Frames[K];
-    std::printf("%zu \"%s\"", K, Escaped(FrameName(F, File)).c_str());
-    if (F.Place >= 0) std::printf(" (group entry %d, place %d)", F.Entry, F.Place);
-    std::printf("\n");
+    const std::span<const uint8_t> Name = FrameName(F, File);
+    Text += std::to_string(K) + " \"" +
+            EscapedText({reinterpret_cast<const char*>(Name.data()), Name.size()}) + "\"";
+    if (F.Place >= 0)
+      Text +=
+          " (group entry " + std::to_string(F.Entry) + ", place " + std::to_string(F.Place) + ")";
+    Text += "\n";
   }
   const ModelHeader& H = M.Header;
-  std::printf("%s from %s (%s); %s, %s, %s\n",
-              Count(static_cast<int64_t>(M.Frames.size()), "frame", "frames").c_str(),
-              Count(H.NumFrames, "frame entry", "frame entries").c_str(),
-              Count(M.Groups, "group", "groups").c_str(),
-              Count(H.NumTextures, "texture", "textures").c_str(),
-              Count(H.NumVertices, "vertex", "vertices").c_str(),
-              Count(H.NumTriangles, "triangle", "triangles").c_str());
+  Text += Count(static_cast<int64_t>(M.Frames.size()), "frame", "frames") + " from " +
+          Count(H.NumFrames, "frame entry", "frame entries") + " (" +
+          Count(M.Groups, "group", "groups") + "); " + Count(H.NumTextures, "texture", "textures") +
+          ", " + Count(H.NumVertices, "vertex", "vertices") + ", " +
+          Count(H.NumTriangles, "triangle", "triangles") + "\n";
+  return Text;
 }
 
-std::string FolderOf(const std::string& Path) {
-  const size_t Slash = Path.rfind('/');
-  if (Slash == std::string::npos) return ".";
-  return Slash == 0 ? "/" : Path.substr(0, Slash);
+std::span<const uint8_t> BytesOf(const std::string& Text) {
+  return {reinterpret_cast<const uint8_t*>(Text.data()), Text.size()};
 }
 
-bool WriteAll(int Fd, const Bytes& Data, size_t& Written) {
-  while (Written < Data.size()) {
-    const ssize_t N = write(Fd, Data.data() + Written, Data.size() - Written);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      if (N == 0) errno = ENOSPC;
-      return false;
-    }
-    Written += static_cast<size_t>(N);
+int ConvertBytes(const InputFile& Source, const std::string& In, const std::string& Out, bool Force,
+                 bool ListOnly) {
+  const std::string InName = Shown(In, "standard input");
+  const std::span<const uint8_t> File = Source.Bytes;
+  const LaterReading R = ReadLaterLayout(File);
+  if (R.Problem) return Complain(InName, R.Problem->What);
+  if (R.Model.End < File.size()) {
+    const size_t After = File.size() - R.Model.End;
+    std::fprintf(stderr,
+                 "wirepose-convert: %s: warning: the %s after the last frame, from offset %zu, %s "
+                 "ignored\n",
+                 InName.c_str(), Count(static_cast<int64_t>(After), "byte", "bytes").c_str(),
+                 R.Model.End, After == 1 ? "is" : "are");
   }
-  return true;
-}
-
-// Puts Temp in Out's place: over an existing file only with Force, never racing another writer.
-int Place(const std::string& Temp, const std::string& Out, bool Force) {
-  if (Force) return rename(Temp.c_str(), Out.c_str()) == 0 ? 0 : errno;
-  if (renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Out.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(Temp.c_str(), Out.c_str()) != 0) return errno;  // where the file system cannot
-  unlink(Temp.c_str());
-  return 0;
-}
-
-// Writes the bytes to a new file in OUT's folder and renames it to OUT. Signals that end the
-// process wait until the temporary file is gone or renamed.
-int WriteOutput(const std::string& Out, const Bytes& Data, bool Force) {
-  sigset_t Ending, Before;
-  sigemptyset(&Ending);
-  for (const int S : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&Ending, S);
-  sigprocmask(SIG_BLOCK, &Ending, &Before);
-  std::string Temp = FolderOf(Out) + "/.wirepose-convert-XXXXXX";
-  const int Fd = mkostemp(Temp.data(), O_CLOEXEC);
-  int Result = Done;
-  if (Fd < 0) {
-    Result = Complain(Out, "cannot create a file in " + FolderOf(Out) + ": " + SystemError(errno));
-  } else {
-    const mode_t Mask = umask(0);
-    umask(Mask);
-    size_t Written = 0;
-    int Error =
-        fchmod(Fd, 0666 & ~Mask) == 0 && WriteAll(Fd, Data, Written) && fsync(Fd) == 0 ? 0 : errno;
-    if (close(Fd) != 0 && Error == 0) Error = errno;
-    if (Error != 0) {
-      Result = Complain(Out, "writing failed at offset " + std::to_string(Written) + " of " +
-                                 std::to_string(Data.size()) + ": " + SystemError(Error));
-    } else if ((Error = Place(Temp, Out, Force)) != 0) {
-      Result = Complain(Out, Error == EEXIST ? "exists (use -f to replace it)"
-                                             : "cannot be put in place: " + SystemError(Error));
-    }
-    if (Result != Done) unlink(Temp.c_str());
+  if (ListOnly) {
+    if (const auto Problem = WriteOutputFile("-", BytesOf(ListText(R.Model, File)), false, nullptr))
+      return Complain(StandardOutput, *Problem);
+    return Done;
   }
-  sigprocmask(SIG_SETMASK, &Before, nullptr);
-  return Result;
+  const std::string OutName = Shown(Out, StandardOutput);
+  struct stat OutInfo = {};
+  if (Out != "-" && stat(Out.c_str(), &OutInfo) == 0 && OutInfo.st_dev == Source.Info.st_dev &&
+      OutInfo.st_ino == Source.Info.st_ino)
+    return Complain(OutName,
+                    "is the input file " + InName + ": it cannot be converted into itself");
+  if (const auto Refused = CheckOutputFile(Out, Force, &Source.Info))
+    return Complain(OutName, *Refused);
+  if (const auto Problem = WriteOutputFile(Out, ViewerLayoutOf(R.Model, File), Force, &Source.Info))
+    return Complain(OutName, *Problem);
+  return Done;
 }
 
 int Convert(const std::string& In, const std::string& Out, bool Force, bool ListOnly) {
-  const Input Source = ReadInput(In);
-  if (!Source.Problem.empty()) return Complain(In, Source.Problem);
-  const std::span<const uint8_t> File(Source.Data);
-  const LaterReading R = ReadLaterLayout(File);
-  if (R.Problem) return Complain(In, R.Problem->What);
-  if (R.Model.End < File.size()) {
-    std::fprintf(stderr,
-                 "wirepose-convert: %s: warning: the %zu bytes after the last frame, from offset "
-                 "%zu, are ignored\n",
-                 In.c_str(), File.size() - R.Model.End, R.Model.End);
+  const InputFile Source = OpenInputFile(In);
+  if (!Source.Problem.empty()) return Complain(Shown(In, "standard input"), Source.Problem);
+  try {
+    return ConvertBytes(Source, In, Out, Force, ListOnly);
+  } catch (const std::bad_alloc&) {
+    return Complain(Shown(In, "standard input"), "needs more memory than this process may have");
   }
-  if (ListOnly) {
-    List(R.Model, File);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-      return Complain("standard output", "cannot write: " + SystemError(errno));
-    return Done;
-  }
-  struct stat OutInfo = {};
-  if (stat(Out.c_str(), &OutInfo) == 0) {
-    if (OutInfo.st_dev == Source.Info.st_dev && OutInfo.st_ino == Source.Info.st_ino)
-      return Complain(Out, "is the input file " + In + ": it cannot be converted into itself");
-    if (!Force) return Complain(Out, "exists (use -f to replace it)");
-  }
-  return WriteOutput(Out, ViewerLayoutOf(R.Model, File), Force);
-}
-
-int WrongUsage() {
-  std::fputs(Usage, stderr);
-  return WrongArguments;
 }
 
 }  // namespace
 
 int main(int ArgCount, char** Args) {
+  std::setlocale(LC_CTYPE, "");  // names in valid UTF-8 are shown as they are on a UTF-8 terminal
+  CancelOutputOnEndingSignals();
   std::vector<std::string> Files;
   bool Force = false;
   bool ListOnly = false;
+  bool Help = false;
+  bool Version = false;
+  std::string NotHelp;  // the first argument other than --help and --version
   bool Options = true;
   for (int I = 1; I < ArgCount; ++I) {
     const std::string A = Args[I];
     if (Options && A == "--help") {
-      if (ArgCount != 2) return WrongUsage();
-      std::fputs(Usage, stdout);
-      return Done;
+      Help = true;
+      continue;
     }
     if (Options && A == "--version") {
-      if (ArgCount != 2) return WrongUsage();
-      std::printf("wirepose-convert (Wirepose) %s\n", ProjectVersion);
-      return std::fflush(stdout) == 0 ? Done : Failed;
+      Version = true;
+      continue;
     }
+    if (NotHelp.empty()) NotHelp = A.empty() ? "\"\"" : EscapedText(A);
     if (Options && A == "-f") {
       Force = true;
     } else if (Options && A == "--list") {
@@ -234,12 +152,36 @@ int main(int ArgCount, char** Args) {
     } else if (Options && A == "--") {
       Options = false;
     } else if (Options && A.size() > 1 && A[0] == '-') {
-      return WrongUsage();
+      return WrongUsage(EscapedText(A) + ": not an option of wirepose-convert");
     } else {
       Files.push_back(A);
     }
   }
-  if (ListOnly && !Force && Files.size() == 1) return Convert(Files[0], "", false, true);
-  if (!ListOnly && Files.size() == 2) return Convert(Files[0], Files[1], Force, false);
-  return WrongUsage();
+  if (Help && ArgCount > 2) return WrongUsage(NotHelp + ": --help takes no other argument");
+  if (Version && ArgCount > 2) return WrongUsage(NotHelp + ": --version takes no other argument");
+  if (Version) {
+    const std::string Line = "wirepose-convert (Wirepose) " + std::string(ProjectVersion) + "\n";
+    if (const auto Problem = WriteOutputFile("-", BytesOf(Line), false, nullptr))
+      return Complain(StandardOutput, *Problem);
+    return Done;
+  }
+  if (Help) {
+    if (const auto Problem = WriteOutputFile("-", BytesOf(Usage), false, nullptr))
+      return Complain(StandardOutput, *Problem);
+    return Done;
+  }
+  if (ListOnly) {
+    if (Force) return WrongUsage("-f: --list writes no file, so it replaces none");
+    if (Files.empty()) return WrongUsage("--list: IN.mdl is missing");
+    if (Files.size() > 1)
+      return WrongUsage(EscapedText(Files[1]) + ": --list takes one file, IN.mdl");
+    return Convert(Files[0], "", false, true);
+  }
+  if (Files.empty()) return WrongUsage("IN.mdl and OUT.mdl are missing");
+  if (Files.size() == 1) return WrongUsage("OUT.mdl is missing after " + EscapedText(Files[0]));
+  if (Files.size() > 2)
+    return WrongUsage(EscapedText(Files[2]) + ": one file too many: IN.mdl and OUT.mdl are taken");
+  if (Files[1] == "-" && StandardOutputIsTerminal())
+    return WrongUsage("-: standard output is a terminal: a model file is not written there");
+  return Convert(Files[0], Files[1], Force, false);
 }

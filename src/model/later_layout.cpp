@@ -2,16 +2,20 @@
 
 #include <algorithm>
 
+#include "model/model_writer.h"
+
 namespace {
 
-constexpr size_t KindSize = 4;
 constexpr size_t CountSize = 4;
 constexpr size_t TimeSize = 4;
 constexpr size_t BoxSize = 2 * FrameVertexSize;             // min and max
 constexpr size_t FrameFixedSize = BoxSize + FrameNameSize;  // before a frame's vertices
-constexpr int32_t SingleKind = 0;
 
 std::string At(uint64_t Offset) { return "offset " + std::to_string(Offset); }
+
+std::string Count(uint64_t N, const char* One, const char* More) {
+  return std::to_string(N) + " " + (N == 1 ? One : More);
+}
 
 // The reading position in the file, and the first problem met.
 struct Cursor {
@@ -51,7 +55,7 @@ bool GroupCount(Cursor& C, const std::string& Entry, uint64_t Fixed, uint64_t Mi
   const uint64_t Room = C.Left() < Fixed ? 0 : (C.Left() - Fixed) / MinEach;
   if (static_cast<uint64_t>(N) > Room) {
     C.Fail(Entry + ": the group count at " + At(Offset) + " is " + std::to_string(N) +
-               ", more than the " + std::to_string(C.Left()) + " bytes after it can hold",
+               ", more than the " + Count(C.Left(), "byte", "bytes") + " after it can hold",
            Offset);
     return false;
   }
@@ -80,7 +84,7 @@ void CheckHeader(Cursor& C, const ModelHeader& H, int64_t PictureSize) {
   if (H.NumTextures > 0 && PictureSize <= 0) {
     C.Fail("TextureWidth x TextureHeight at " + At(TextureWidthOffset) + " is " +
                std::to_string(PictureSize) + ", not positive, with " +
-               std::to_string(H.NumTextures) + " textures",
+               Count(static_cast<uint64_t>(H.NumTextures), "texture", "textures"),
            TextureWidthOffset);
   }
 }
@@ -101,7 +105,8 @@ void ReadTextures(Cursor& C, LaterModel& M, uint64_t PictureSize) {
       M.Pictures.push_back(C.Pos + TimeSize * static_cast<size_t>(N));
       C.Pos += (TimeSize + PictureSize) * static_cast<size_t>(N);
     }
-    M.ViewerSize += KindSize + PictureSize;
+    M.ViewerSize += ViewerTextureSize(PictureSize);
+    if (M.ViewerSize > MaxViewerSize) return;  // the caller refuses it; no more offsets are kept
   }
 }
 
@@ -109,7 +114,7 @@ void ReadTriangles(Cursor& C, const LaterModel& M) {
   const int32_t Vertices = M.Header.NumVertices;
   for (int32_t T = 0; T < M.Header.NumTriangles; ++T) {
     for (int32_t I = 0; I < 3; ++I) {
-      const size_t Offset = C.Pos + 4 + 4 * static_cast<size_t>(I);
+      const size_t Offset = C.Pos + TriangleVertexOffset + FieldSize * static_cast<size_t>(I);
       const int32_t V = GetI32(C.File.data() + Offset);
       if (V >= 0 && V < Vertices) continue;
       C.Fail("triangle " + std::to_string(T) + " names vertex " + std::to_string(V) + " at " +
@@ -127,6 +132,7 @@ void ReadFrames(Cursor& C, LaterModel& M) {
   const uint64_t VertexBytes =
       uint64_t{FrameVertexSize} * static_cast<uint64_t>(M.Header.NumVertices);
   const uint64_t FrameBytes = FrameFixedSize + VertexBytes;
+  const uint64_t ViewerFrameBytes = ViewerFrameSize(static_cast<uint64_t>(M.Header.NumVertices));
   for (int32_t E = 0; E < M.Header.NumFrames && !C.Problem; ++E) {
     const std::string Name = "frame entry " + std::to_string(E);
     const size_t Start = C.Pos;
@@ -143,12 +149,12 @@ void ReadFrames(Cursor& C, LaterModel& M) {
       C.Pos += BoxSize + TimeSize * static_cast<size_t>(N);
       ++M.Groups;
     }
-    for (int32_t F = 0; F < N; ++F) {
+    for (int32_t F = 0; F < N && M.ViewerSize <= MaxViewerSize; ++F) {
       M.Frames.push_back({C.Pos, E, Group ? F : -1});
       C.Pos += FrameBytes;
-      M.ViewerSize += FrameHeadSize + VertexBytes;
+      M.ViewerSize += ViewerFrameBytes;
     }
-    if (M.ViewerSize > MaxViewerSize) {
+    if (M.ViewerSize > MaxViewerSize) {  // checked for every frame, so that no more are kept
       C.Fail(Name + " (at " + At(Start) + ") takes the converted file to 2 GiB or more, " +
                  "past the 32-bit positions of the viewer",
              Start);
@@ -163,7 +169,7 @@ LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
   LaterModel& M = R.Model;
   Cursor C{File, 0, std::nullopt};
   if (File.size() < LaterHeaderSize) {
-    C.Fail("the file is " + std::to_string(File.size()) + " bytes, shorter than the " +
+    C.Fail("the file is " + Count(File.size(), "byte", "bytes") + ", shorter than the " +
                std::to_string(LaterHeaderSize) + "-byte header (it ends at " + At(File.size()) +
                ")",
            File.size());
@@ -194,8 +200,8 @@ LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
         ReadTriangles(C, M);
       }
     }
-    M.ViewerSize += uint64_t{TextureVertexSize} * static_cast<uint64_t>(H.NumVertices) +
-                    uint64_t{TriangleSize} * static_cast<uint64_t>(H.NumTriangles);
+    M.ViewerSize += ViewerTablesSize(static_cast<uint64_t>(H.NumVertices),
+                                     static_cast<uint64_t>(H.NumTriangles));
   }
   if (!C.Problem) ReadFrames(C, M);
   M.End = C.Pos;
@@ -213,8 +219,8 @@ Bytes ViewerLayoutOf(const LaterModel& M, std::span<const uint8_t> File) {
   const size_t PictureSize =
       static_cast<size_t>(int64_t{H.TextureWidth} * int64_t{H.TextureHeight});
   for (const size_t P : M.Pictures) PutSingleTexture(Out, File.subspan(P, PictureSize));
-  const size_t Tables = TextureVertexSize * static_cast<size_t>(H.NumVertices) +
-                        TriangleSize * static_cast<size_t>(H.NumTriangles);
+  const size_t Tables =
+      ViewerTablesSize(static_cast<size_t>(H.NumVertices), static_cast<size_t>(H.NumTriangles));
   const auto TablesStart = File.begin() + static_cast<std::ptrdiff_t>(M.TextureVerticesOffset);
   Out.insert(Out.end(), TablesStart, TablesStart + static_cast<std::ptrdiff_t>(Tables));
   const size_t VertexBytes = FrameVertexSize * static_cast<size_t>(H.NumVertices);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "model/model_writer.h"
 #include "model/records.h"
 
 struct LayoutProblem {

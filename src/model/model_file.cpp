@@ -47,11 +47,11 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
   M.Header = DecodeHeader(HeaderBytes.data());
   const ModelHeader& H = M.Header;
 
-  const uint32_t TextureSize = Bits(H.TextureWidth) * Bits(H.TextureHeight) + 4;
+  const uint32_t TextureSize = ViewerTextureSize(Bits(H.TextureWidth) * Bits(H.TextureHeight));
   M.TextureVerticesPos = Position(TextureSize * Bits(H.NumTextures) + HeaderSize);
   M.TrianglesPos = Position(Bits(M.TextureVerticesPos) + TextureVertexSize * Bits(H.NumVertices));
   M.FramesPos = Position(Bits(M.TrianglesPos) + TriangleSize * Bits(H.NumTriangles));
-  M.FrameSize = Position(FrameHeadSize + FrameVertexSize * Bits(H.NumVertices));
+  M.FrameSize = Position(ViewerFrameSize(Bits(H.NumVertices)));
   const bool TooManyEntries = H.NumVertices > MaxEntries || H.NumTriangles > MaxEntries;
 
   const size_t Vertices = RecordsToRead(H.NumVertices);

@@ -9,7 +9,7 @@
 #include "platform/file_access.h"
 
 struct Model {
-  OpenFile ModelFile;
+  OpenFile ModelFile;  // opened by LoadModel, closed by CloseModel
   ModelHeader Header;
   int32_t TextureVerticesPos = 0;
   int32_t TrianglesPos = 0;
@@ -23,9 +23,11 @@ struct Model {
 
 enum class LoadOutcome { Loaded, OpenFailed, Invalid };
 
-// Opens the file and reads the header, texture vertices, triangles and frame 0 into a model that
-// is still all zero. Any failed or short read makes the outcome Invalid, as does a vertex or
-// triangle count above MaxEntries; the file stays open unless the open failed.
+// Opens the named file, a regular file only (anything else is OpenFailed), and reads the header,
+// texture vertices, triangles and frame 0 into a model that is still all zero. A failed or short
+// read of any of them makes the outcome Invalid, as does a vertex or triangle count above
+// MaxEntries; a count below 1 reads nothing. Once opened, the file stays open whatever the
+// outcome, until CloseModel.
 LoadOutcome LoadModel(Model& M, const std::string& ModelFileName);
 
 // Reads frame K's vertices and makes K the current frame; a failed read ends the run by a fatal

@@ -49,9 +49,6 @@ void PutLaterFrame(Bytes& Out, const FrameRecord& F) {
   for (const FrameVertex& V : F.Vertices) PutFrameVertex(Out, V);
 }
 
-constexpr int32_t SingleKind = 0;
-constexpr int32_t GroupKind = 1;
-
 }  // namespace
 
 void PutI32(Bytes& Out, int32_t Value) {

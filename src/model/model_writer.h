@@ -8,8 +8,6 @@
 
 #include "model/records.h"
 
-using Bytes = std::vector<uint8_t>;
-
 struct FrameRecord {  // one animation frame
   FrameVertex Min;    // its bounding box
   FrameVertex Max;

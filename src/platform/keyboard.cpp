@@ -159,43 +159,65 @@ void SettleRightAlt() {
   Keyboard.ExpectText = false;
 }
 
+struct Modifiers {
+  bool Shift = false;
+  bool Ctrl = false;
+  bool Alt = false;
+  bool RightAltAlone = false;  // the right Alt, with neither the left Alt nor Ctrl
+  bool NumLock = false;
+};
+
+Modifiers ModifiersOf(Uint16 Mod) {
+  Modifiers M;
+  M.Shift = (Mod & KMOD_SHIFT) != 0;
+  M.Ctrl = (Mod & KMOD_CTRL) != 0;
+  M.Alt = (Mod & KMOD_ALT) != 0;
+  M.RightAltAlone = M.Alt && (Mod & KMOD_LALT) == 0 && !M.Ctrl;
+  M.NumLock = (Mod & KMOD_NUM) != 0;
+  return M;
+}
+
+// The keys whose extended code does not depend on the layout: cursor and page keys, the keypad
+// while NumLock is off (Shift inverts NumLock, as on a PC), function keys.
+std::optional<uint8_t> ExtendedCode(SDL_Keycode Sym, const Modifiers& M) {
+  if (const std::optional<uint8_t> Code = CursorCode(Sym, M.Ctrl)) return Code;
+  if (M.NumLock == M.Shift) {
+    if (const std::optional<uint8_t> Code = KeypadCursorCode(Sym, M.Ctrl)) return Code;
+  }
+  return FunctionKeyCode(Sym, M.Shift, M.Ctrl, M.Alt);
+}
+
+// Alt or Ctrl with any other key: its Alt or control code, if it has one. The right Alt alone
+// waits for the text event, which tells AltGr from Alt.
+void TakeCombination(const SDL_Keysym& K, const Modifiers& M) {
+  if (M.RightAltAlone) {
+    Keyboard.RightAlt = RightAltPress{AltCode(K.scancode), K.sym, M.Shift};
+    Keyboard.ExpectText = true;
+  } else if (M.Alt) {
+    if (const std::optional<uint8_t> Code = AltCode(K.scancode)) Push({*Code, true});
+  } else if (const std::optional<uint8_t> Code = ControlCode(K.sym)) {
+    Push({*Code, false});
+  }
+}
+
+// A key press ends the run (Ctrl+Break), gives its code, or waits for the character the layout
+// makes of it; a modifier alone does nothing.
 void TakeKeyPress(const SDL_Keysym& K) {
-  const bool Shift = (K.mod & KMOD_SHIFT) != 0;
-  const bool Ctrl = (K.mod & KMOD_CTRL) != 0;
-  const bool Alt = (K.mod & KMOD_ALT) != 0;
-  const bool NumLock = (K.mod & KMOD_NUM) != 0;
   if (IsModifier(K.sym)) return;
   SettleRightAlt();
   Keyboard.ExpectText = false;
-  if (K.sym == SDLK_PAUSE && Ctrl) BreakOff();
+  const Modifiers M = ModifiersOf(K.mod);
+  if (K.sym == SDLK_PAUSE && M.Ctrl) BreakOff();
 
-  // Shift on the keypad inverts NumLock, as on a PC.
-  std::optional<uint8_t> Extended = CursorCode(K.sym, Ctrl);
-  if (!Extended && NumLock == Shift) Extended = KeypadCursorCode(K.sym, Ctrl);
-  if (!Extended) Extended = FunctionKeyCode(K.sym, Shift, Ctrl, Alt);
-  if (Extended) {
-    Push({*Extended, true});
-    return;
-  }
-  if (const std::optional<Key> Fixed = FixedKey(K.sym, Shift, Ctrl, Alt)) {
+  if (const std::optional<uint8_t> Code = ExtendedCode(K.sym, M)) {
+    Push({*Code, true});
+  } else if (const std::optional<Key> Fixed = FixedKey(K.sym, M.Shift, M.Ctrl, M.Alt)) {
     Push(*Fixed);
-    return;
+  } else if (M.Alt || M.Ctrl) {
+    TakeCombination(K, M);
+  } else {
+    Keyboard.ExpectText = true;  // any other key gives the character the layout makes of it
   }
-  if (Alt && (K.mod & KMOD_LALT) == 0 && !Ctrl) {
-    Keyboard.RightAlt = RightAltPress{AltCode(K.scancode), K.sym, Shift};
-    Keyboard.ExpectText = true;
-    return;
-  }
-  if (Alt) {
-    if (const std::optional<uint8_t> Code = AltCode(K.scancode)) Push({*Code, true});
-    return;
-  }
-  if (Ctrl) {
-    if (const std::optional<uint8_t> Code = ControlCode(K.sym)) Push({*Code, false});
-    return;
-  }
-  // Any other key gives the character that the layout makes of it, if any.
-  Keyboard.ExpectText = true;
 }
 
 bool IsOwnCharacter(unsigned char C, const RightAltPress& P) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/safe_text.h"
+
 namespace {
 
 constexpr std::array EndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
@@ -151,9 +153,9 @@ std::string WriteFailure(size_t Written, size_t Size, int Error) {
 // Gives the new file Fd the owner, group and mode of the file it replaces; set-user-ID and
 // set-group-ID only where the owner or group could be kept, so that no one gains by them.
 std::optional<std::string> TakeOver(int Fd, const struct stat& Old) {
-  if (fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
-      fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)
-    errno = 0;  // the process may set neither: the file stays the process's own
+  // Owner and group where the process may set them, else the group alone where it may.
+  [[maybe_unused]] const bool Kept = fchown(Fd, Old.st_uid, Old.st_gid) == 0 ||
+                                     fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) == 0;
   struct stat Now = {};
   mode_t Mode = Old.st_mode & 07777;
   if (fstat(Fd, &Now) != 0 || Now.st_uid != Old.st_uid) Mode &= ~mode_t{S_ISUID};
@@ -232,10 +234,12 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
   const sigset_t Before = Hold();
   std::optional<std::string> Problem = CannotPlace(Out, Force, Input, T);
   int Error = 0;
-  if (!Problem && Force && rename(Temp.c_str(), T.Path.c_str()) != 0) Error = errno;
-  if (!Problem && !Force &&
-      renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, T.Path.c_str(), RENAME_NOREPLACE) != 0) {
-    Error = errno;
+  bool Renamed = false;  // else the temporary file's name is still there
+  if (!Problem) {
+    Renamed =
+        Force ? rename(Temp.c_str(), T.Path.c_str()) == 0
+              : renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, T.Path.c_str(), RENAME_NOREPLACE) == 0;
+    Error = Renamed ? 0 : errno;
     if ((Error == EINVAL || Error == ENOSYS) && link(Temp.c_str(), T.Path.c_str()) == 0) Error = 0;
   }
   if (Error == EEXIST) {
@@ -244,7 +248,7 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
   } else if (Error != 0) {
     Problem = "cannot be put in place: " + SystemError(Error);
   }
-  unlink(Temp.c_str());  // after a rename no longer there; after a link the second name
+  if (!Renamed) unlink(Temp.c_str());  // after a link, its second name
   NamePending = 0;
   Release(Before);
   return Problem;
@@ -289,7 +293,7 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
   int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   const bool Unnamed = Fd >= 0 && access("/proc/self/fd", F_OK) == 0;
   if (Fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return "cannot create a file in " + Folder + ": " + SystemError(errno);
+    return "cannot create a file in " + EscapedText(Folder) + ": " + SystemError(errno);
   if (Fd >= 0 && !Unnamed) close(Fd);
   std::string Temp;
   if (!Unnamed) {
@@ -299,7 +303,7 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
     if (Fd < 0) {
       const int Error = Temp.size() < sizeof PendingName ? errno : ENAMETOOLONG;
       Release(Before);
-      return "cannot create a file in " + Folder + ": " + SystemError(Error);
+      return "cannot create a file in " + EscapedText(Folder) + ": " + SystemError(Error);
     }
     SetPendingName(Temp);
     Release(Before);

@@ -13,8 +13,10 @@ constexpr int16_t StrafeStep = 10;                                  // packed-ve
 constexpr float ZoomInFactor = std::bit_cast<float>(0x3F8E147Bu);   // the single nearest 1.11
 constexpr float ZoomOutFactor = std::bit_cast<float>(0x3F666666u);  // the single nearest 0.9
 
-// Performs the command of one key code, as the key table in keyboard_commands.cpp lists them;
-// other codes do nothing.
+// Performs the command of one code, a character or an extended code alike (Up's 72 is H's), as
+// the key table in keyboard_commands.cpp lists them; other codes do nothing. The frame keys load
+// through LoadFrame (a frame the file does not hold is its fatal stop), and do nothing while
+// NumFrames is below 1.
 void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested);
 
 // Every code that has a command, in the key table's order.
