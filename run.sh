@@ -10,6 +10,7 @@ if [ -z "${WIREPOSE_BIN:-}" ]; then
   source "$root/scripts/packages.sh"
   ensure_packages "${BUILD_PACKAGES[@]}"
   cmake -S "$root" -B "$bin" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$bin" --target wirepose wirepose-convert wirepose-open -j"$(nproc)" >/dev/null
+  cmake --build "$bin" --target wirepose wirepose-convert wirepose-open wirepose-render \
+    -j"$(nproc)" >/dev/null
 fi
 exec "$bin/wirepose-open" -- "${1-$root/samples/torus.mdl}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test through ctest: the
 # normal build, then the whole suite again under the address and undefined-behaviour sanitizers,
-# then bounded libFuzzer runs of the two fuzz targets (clang), side by side.
+# then bounded libFuzzer runs of the three fuzz targets (clang), two side by side.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -21,6 +21,6 @@ ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 # The fuzz build instruments for coverage with clang; it builds only the fuzz targets.
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON \
   -DWIREPOSE_LIBFUZZER=ON -DWIREPOSE_BENCH=OFF -DWIREPOSE_FUZZ_SECONDS=60 \
-  -DWIREPOSE_LATER_FUZZ_SECONDS=30
-cmake --build build-fuzz --target model_fuzz later_fuzz -j"$jobs"
+  -DWIREPOSE_LATER_FUZZ_SECONDS=30 -DWIREPOSE_RENDER_FUZZ_SECONDS=30
+cmake --build build-fuzz --target model_fuzz later_fuzz render_fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -L fuzz -j2

@@ -15,6 +15,7 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/model_file.h"
+#include "render/pictures.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/rotation.h"
 #include "view3d/view_state.h"
@@ -165,3 +166,30 @@ int main(int ArgCount, char** Args) {
   StopGraphics();
   return 0;
 }
+
+// wirepose-render's pictures of the sample, loaded: a frame drawn as the viewer's loop draws it,
+// then encoded in memory, as a PNG at scale 2 and as a thumbnail of 256.
+namespace {
+
+void RenderPictures(benchmark::State& State, bool Thumbnail) {
+  auto S = LoadScene("sample.mdl");
+  SetFillStyle(SolidFill, 0);
+  size_t Bytes = 0;
+  for (auto _ : State) {
+    DrawModelFrame(S->V, S->M);
+    const PageView Page = PagePixels(VisualPage());
+    const Encoded Picture = Thumbnail ? ThumbnailPng(Page, CurrentPalette(), 256)
+                                      : IndexedPng(Page, CurrentPalette(), 2);
+    if (!Picture.Problem.empty()) State.SkipWithError(Picture.Problem.c_str());
+    Bytes = Picture.Bytes.size();
+    benchmark::DoNotOptimize(Picture.Bytes.data());
+  }
+  State.counters["bytes"] = static_cast<double>(Bytes);
+}
+
+void BM_RenderPng(benchmark::State& State) { RenderPictures(State, false); }
+BENCHMARK(BM_RenderPng);
+void BM_RenderThumbnail(benchmark::State& State) { RenderPictures(State, true); }
+BENCHMARK(BM_RenderThumbnail);
+
+}  // namespace

@@ -18,7 +18,8 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev
+  libpng-dev libgif-dev)
 # The X server and tools the window tests drive, valgrind, clang with its libFuzzer runtime,
 # groff for the manual page check, the desktop's validators (desktop-file-validate,
 # update-mime-database, gio), and what builds and checks the Debian package (dpkg-shlibdeps,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes docs/sample.png: the bundled sample as the viewer shows it, turned a little, in a window on
-# an Xvfb server of its own, grabbed with ImageMagick. Rerun it after a change to the picture.
+# Grabs the viewer's real window: the bundled sample as the viewer shows it, turned a little, in a
+# window on an Xvfb server of its own, grabbed with ImageMagick (by default into
+# build/screenshot.png; the README's pictures are made by wirepose-render).
 #   scripts/screenshot.sh [model.mdl [out.png [keys...]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target wirepose -j"$(nproc)" >/dev/null
 
 model=${1:-samples/torus.mdl}
-out=${2:-docs/sample.png}
+out=${2:-build/screenshot.png}
 shift $(($# < 2 ? $# : 2))
 keys=("$@")
 [ ${#keys[@]} -gt 0 ] || keys=(2 2 2 2 2 2 2 2 7 7 7 7 5)

@@ -11,9 +11,13 @@ if(NOT Result EQUAL 0 OR NOT EXISTS ${Deb})
   message(FATAL_ERROR "cpack -G DEB gave ${Result} and no ${Deb}: ${Said}")
 endif()
 
+# Depends names the libraries the programs link, each at the version its symbols need.
+set(Library "\\(>= [0-9.-]+\\)")
+set(Libraries ".*libc6 ${Library}.*libgif7 ${Library}")
+string(APPEND Libraries ".*libpng16-16 ${Library}.*libsdl2-2\\.0-0 ${Library}")
 foreach(Field "Package=wirepose" "Version=${VERSION}" "Architecture=${Architecture}"
               "Section=graphics" "Maintainer=The Wirepose developers <wirepose@example.org>"
-              "Depends=.*libc6 \\(>= [0-9.]+\\).*libsdl2-2\\.0-0 \\(>= [0-9.]+\\)"
+              "Depends=${Libraries}"
               "Description=viewer for alias-model files as turning wireframes\n [^\n]+\n")
   string(FIND ${Field} "=" At)
   string(SUBSTRING ${Field} 0 ${At} Name)
@@ -33,12 +37,14 @@ set(Expected
     ./usr/bin/wirepose
     ./usr/bin/wirepose-convert
     ./usr/bin/wirepose-open
+    ./usr/bin/wirepose-render
     ./usr/share/applications/wirepose.desktop
     ./usr/share/doc/wirepose/changelog.gz
     ./usr/share/doc/wirepose/copyright
     ./usr/share/icons/hicolor/scalable/apps/wirepose.svg
     ./usr/share/man/man1/wirepose-convert.1.gz
     ./usr/share/man/man1/wirepose-open.1.gz
+    ./usr/share/man/man1/wirepose-render.1.gz
     ./usr/share/man/man1/wirepose.1.gz
     ./usr/share/mime/packages/wirepose.xml
     ./usr/share/thumbnailers/wirepose.thumbnailer)

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <memory>
+#include <optional>
 
 #include "process_runner.h"
 
@@ -92,6 +93,36 @@ TEST(Commands, FramesStepAndWrap) {
     F.Keys({' ', '\\', '|'});
     EXPECT_EQ(F.M->FrameVertices[0].Y, 7);
     EXPECT_EQ(F.M->CurrentFrame, 0);
+  }
+}
+
+// The frame a frame key loads, from a table of frame counts and current frames.
+TEST(Commands, FrameKeyTargetIsTheFrameTheKeyLoads) {
+  struct Case {
+    uint8_t Code;
+    int32_t Frames, Current;
+    std::optional<int32_t> Target;
+  };
+  const Case Cases[] = {
+      {' ', 3, 0, 1},
+      {' ', 3, 2, 0},
+      {'\\', 3, 0, 2},
+      {'|', 3, 1, 0},
+      {' ', 1, 0, 0},
+      {'\\', 1, 0, 0},
+      {' ', 0, 0, std::nullopt},
+      {'|', -3, 0, std::nullopt},
+      {'x', 3, 0, std::nullopt},
+      {72, 3, 0, std::nullopt},
+      {'\\', 2147483647, 0, 2147483646},
+      {' ', 2147483647, 2147483646, 0},
+  };
+  for (const Case& C : Cases) {
+    Fixture F;
+    F.M->Header.NumFrames = C.Frames;
+    F.M->CurrentFrame = C.Current;
+    EXPECT_EQ(FrameKeyTarget(C.Code, *F.M), C.Target)
+        << int{C.Code} << " with " << C.Frames << " frames on frame " << C.Current;
   }
 }
 

@@ -2,6 +2,7 @@
 // what the keys do to it. Expected pictures are computed here from the fixture's header and
 // vertices, independently of the viewer's code.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -784,5 +785,61 @@ TEST_F(LoneServer, AnXServerThatRefusesGivesTheConsoleLineOnly) {
   EXPECT_EQ(R.Errors, "");
   std::filesystem::remove(Auth);
 }
+
+}  // namespace
+
+// wirepose-render's picture at scale 2 is the viewer's window after the same keys, pixel for
+// pixel. The keys turn nothing, so the picture does not hang on how many frames the window drew
+// between them.
+namespace {
+
+struct RenderedCase {
+  const char* Name;
+  const char* Fixture;
+  std::string Keys;                // as wirepose-render takes them
+  std::vector<std::string> Typed;  // the same keys as xdotool types them
+};
+
+void PrintTo(const RenderedCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class RenderedPicture : public Window, public testing::WithParamInterface<RenderedCase> {};
+
+TEST_P(RenderedPicture, IsTheWindowPixelForPixel) {
+  const RenderedCase& C = GetParam();
+  char Folder[] = "/tmp/wirepose-rendered-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder), nullptr);
+  const std::string Out = std::string(Folder) + "/picture.png";
+  const ProcessResult Rendered =
+      RunProcess({RENDER_PATH, "--keys", C.Keys, FixturePath(C.Fixture), Out});
+  ASSERT_EQ(Rendered.ExitCode, 0);
+  png_image Png = {};
+  Png.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&Png, Out.c_str()), 0) << Png.message;
+  Png.format = PNG_FORMAT_RGB;
+  std::string Pixels(PNG_IMAGE_SIZE(Png), '\0');
+  ASSERT_NE(png_image_finish_read(&Png, nullptr, Pixels.data(), 0, nullptr), 0) << Png.message;
+  std::filesystem::remove_all(Folder);
+
+  Start(C.Fixture);
+  for (const std::string& Name : C.Typed) Key(Name);
+  const Image Grabbed = RawGrab();
+  EndWithEscape();
+  ASSERT_EQ(Grabbed.W, static_cast<int>(Png.width));
+  ASSERT_EQ(Grabbed.H, static_cast<int>(Png.height));
+  EXPECT_TRUE(Grabbed.Rgb == Pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RenderedPicture,
+    testing::Values(
+        RenderedCase{"TheSample", "sample.mdl", "", {}},
+        RenderedCase{"Zooming", "sample.mdl", "++-", {"plus", "plus", "minus"}},
+        RenderedCase{"Shifting", "sample.mdl", "KmIqHp", {"K", "Right", "I", "Next", "H", "Down"}},
+        RenderedCase{"FramesBothWays",
+                     "picture.mdl",
+                     "  \\ \\",
+                     {"space", "space", "backslash", "space", "backslash"}},
+        RenderedCase{"Hostile", "bad_indices.mdl", "-k ", {"minus", "Left", "space"}}),
+    [](const testing::TestParamInfo<RenderedCase>& Info) { return Info.param.Name; });
 
 }  // namespace

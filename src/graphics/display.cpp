@@ -57,9 +57,6 @@ struct DisplayState {
 // gone.
 DisplayState& TheDisplay = *new DisplayState;
 
-// A 0..63 level as an 8-bit one, so that 63 becomes 255.
-Uint8 EightBit(uint8_t Level) { return static_cast<Uint8>(Level << 2 | Level >> 4); }
-
 // The drivers that can show a window here, in SDL's order: X11 where DISPLAY names a display,
 // Wayland where WAYLAND_DISPLAY does and there is a runtime folder. Probing any other only makes
 // its library complain on standard error. SDL_VIDEODRIVER, when set, is the user's choice.

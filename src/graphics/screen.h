@@ -19,4 +19,7 @@ struct Rgb {
 };
 
 using Palette = std::array<Rgb, ColourCount>;
+
+// A 0..63 level as the window shows it in 8 bits, so that 63 becomes 255.
+constexpr uint8_t EightBit(uint8_t Level) { return static_cast<uint8_t>(Level << 2 | Level >> 4); }
 using PageView = std::span<const uint8_t, PageSize>;  // colour indices, row by row

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "platform/fatal_stop.h"
 #include "platform/process_exit.h"
@@ -67,6 +68,42 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
                                  FrameVertexSize, DecodeFrameVertex);
 
   return PendingIoError || TooManyEntries ? LoadOutcome::Invalid : LoadOutcome::Loaded;
+}
+
+std::string InvalidReason(const Model& M, int64_t FileSize) {
+  const ModelHeader& H = M.Header;
+  const std::string Size = std::to_string(FileSize);
+  if (FileSize < HeaderSize) {
+    return "the header is cut short: the file holds " + Size + " of its " +
+           std::to_string(HeaderSize) + " bytes";
+  }
+  for (const auto& [Name, Count] :
+       {std::pair{"NumVertices", H.NumVertices}, std::pair{"NumTriangles", H.NumTriangles}}) {
+    if (Count > MaxEntries) {
+      return std::string(Name) + " is " + std::to_string(Count) + ", more than " +
+             std::to_string(MaxEntries);
+    }
+  }
+  struct Block {
+    const char* Name;
+    int32_t Position;
+    int32_t Count;
+    int32_t RecordSize;
+  };
+  const Block Blocks[] = {
+      {"texture vertices", M.TextureVerticesPos, H.NumVertices, TextureVertexSize},
+      {"triangles", M.TrianglesPos, H.NumTriangles, TriangleSize},
+      {"vertices of frame 0", FrameVerticesPos(M, 0), H.NumVertices, FrameVertexSize},
+  };
+  for (const Block& B : Blocks) {
+    if (B.Count <= 0) continue;
+    const int64_t End = int64_t{B.Position} + int64_t{B.Count} * B.RecordSize;
+    if (B.Position >= 0 && End <= FileSize) continue;
+    return "the " + std::string(B.Name) + " (" + std::to_string(B.Count) + " of " +
+           std::to_string(B.RecordSize) + " bytes from offset " + std::to_string(B.Position) +
+           ") reach outside the file of " + Size + " bytes";
+  }
+  return {};
 }
 
 void LoadFrame(Model& M, int32_t K) {

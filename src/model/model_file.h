@@ -30,6 +30,11 @@ enum class LoadOutcome { Loaded, OpenFailed, Invalid };
 // outcome, until CloseModel.
 LoadOutcome LoadModel(Model& M, const std::string& ModelFileName);
 
+// Why a load was Invalid, from the header and positions it left and the size of the file: the
+// header cut short, a count above MaxEntries, or the first block of the load that reaches
+// outside the file. Empty when none of these holds (a read itself failed).
+[[nodiscard]] std::string InvalidReason(const Model& M, int64_t FileSize);
+
 // Reads frame K's vertices and makes K the current frame; a failed read ends the run by a fatal
 // stop with the system's error number, an incomplete one with 100. Any K is accepted.
 void LoadFrame(Model& M, int32_t K);

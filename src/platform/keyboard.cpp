@@ -40,10 +40,11 @@ struct KeyboardState {
 
 KeyboardState Keyboard;
 
-void Push(Key K) {
-  if (Keyboard.Count == KeyBufferSize) return;
+bool Push(Key K) {
+  if (Keyboard.Count == KeyBufferSize) return false;
   Keyboard.Buffer[static_cast<size_t>((Keyboard.Head + Keyboard.Count) % KeyBufferSize)] = K;
   ++Keyboard.Count;
+  return true;
 }
 
 // Keys that give an extended code whatever the modifiers: the separate cursor and page keys.
@@ -295,6 +296,8 @@ uint8_t ReadKey() {
     if (SDL_WaitEventTimeout(&Event, WaitSliceMs) == 1) TakeEvent(Event);
   }
 }
+
+bool PushKeyCode(uint8_t Code, bool Extended) { return Push({Code, Extended}); }
 
 void SetRedrawHandler(void (*Handler)()) { Keyboard.Redraw = Handler; }
 

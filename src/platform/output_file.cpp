@@ -27,7 +27,7 @@ char PendingName[PATH_MAX];
 volatile sig_atomic_t NamePending = 0;
 
 // Removes the pending name, then ends the process by the signal, as it would have ended.
-extern "C" void OnEndingSignal(int Signal) {
+extern "C" void CancelOutputOnSignal(int Signal) {
   if (NamePending) unlink(PendingName);
   signal(Signal, SIG_DFL);
   raise(Signal);
@@ -264,7 +264,7 @@ std::optional<std::string> ToStandardOutput(std::span<const uint8_t> Data) {
 
 void CancelOutputOnEndingSignals() {
   struct sigaction Action = {};
-  Action.sa_handler = OnEndingSignal;
+  Action.sa_handler = CancelOutputOnSignal;
   Action.sa_mask = EndingSet();  // one handler at a time
   for (const int S : EndingSignals) {
     struct sigaction Old = {};

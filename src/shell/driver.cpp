@@ -7,12 +7,10 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/coprocessor.h"
-#include "platform/keyboard.h"
 #include "platform/process_exit.h"
 #include "shell/header_report.h"
-#include "shell/keyboard_commands.h"
+#include "shell/main_loop.h"
 #include "shell/usage_screen.h"
-#include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"
 
 namespace {
@@ -58,8 +56,7 @@ void RunProgram(int ArgCount, const char* const* Args) {
   StartView(TheView, TheModel.Header);
 
   do {
-    DrawModelFrame(TheView, TheModel);
-    if (KeyPressed()) HandleKey(TheView, TheModel, QuitRequested);
+    RunLoopPass(TheView, TheModel, QuitRequested);
   } while (!QuitRequested);
 
   StopGraphics();

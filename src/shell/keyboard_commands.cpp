@@ -1,6 +1,7 @@
 #include "shell/keyboard_commands.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/keyboard.h"
 #include "view3d/arithmetic.h"
@@ -12,12 +13,8 @@ void Step(float& Spin, long double Delta) { Spin = static_cast<float>(Spin + Del
 
 void Strafe(int16_t& Component, int Sign) { Component = Wrap16(Component + Sign * StrafeStep); }
 
-// Frame Next of the model, its remainder by NumFrames truncated towards zero; nothing without
-// frames.
-void StepFrame(Model& M, int64_t Next) {
-  const int32_t Frames = M.Header.NumFrames;
-  if (Frames <= 0) return;
-  LoadFrame(M, static_cast<int32_t>(Next % Frames));
+void StepFrame(Model& M, uint8_t Code) {
+  if (const std::optional<int32_t> K = FrameKeyTarget(Code, M)) LoadFrame(M, *K);
 }
 
 void Freeze(View& V) { V.SpinX = V.SpinY = V.SpinZ = 0.0f; }
@@ -45,11 +42,9 @@ constexpr std::array<Command, 20> CommandTable = {{
     {'M', [](View& V, Model&, bool&) { Strafe(V.ViewCenter.Y, -1); }},
     {'Q', [](View& V, Model&, bool&) { Strafe(V.ViewCenter.Z, 1); }},
     {'I', [](View& V, Model&, bool&) { Strafe(V.ViewCenter.Z, -1); }},
-    {' ', [](View&, Model& M, bool&) { StepFrame(M, int64_t{M.CurrentFrame} + 1); }},
-    {'\\', [](View&, Model& M,
-              bool&) { StepFrame(M, int64_t{M.CurrentFrame} + M.Header.NumFrames - 1); }},
-    {'|', [](View&, Model& M,
-             bool&) { StepFrame(M, int64_t{M.CurrentFrame} + M.Header.NumFrames - 1); }},
+    {' ', [](View&, Model& M, bool&) { StepFrame(M, ' '); }},
+    {'\\', [](View&, Model& M, bool&) { StepFrame(M, '\\'); }},
+    {'|', [](View&, Model& M, bool&) { StepFrame(M, '|'); }},
     {27, [](View&, Model&, bool& QuitRequested) { QuitRequested = true; }},
 }};
 
@@ -60,6 +55,20 @@ constexpr std::array<uint8_t, CommandTable.size()> Codes = [] {
 }();
 
 }  // namespace
+
+std::optional<int32_t> FrameKeyTarget(uint8_t Code, const Model& M) {
+  const int32_t Frames = M.Header.NumFrames;
+  if (Frames <= 0) return std::nullopt;
+  int64_t Next = 0;
+  if (Code == ' ') {
+    Next = int64_t{M.CurrentFrame} + 1;
+  } else if (Code == '\\' || Code == '|') {
+    Next = int64_t{M.CurrentFrame} + Frames - 1;
+  } else {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(Next % Frames);
+}
 
 void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested) {
   for (const Command& C : CommandTable) {

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "model/model_file.h"
@@ -18,6 +19,11 @@ constexpr float ZoomOutFactor = std::bit_cast<float>(0x3F666666u);  // the singl
 // through LoadFrame (a frame the file does not hold is its fatal stop), and do nothing while
 // NumFrames is below 1.
 void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested);
+
+// The frame that a frame key (blank: next; backslash or vertical bar: previous) loads from the
+// current one, wrapping, its remainder by NumFrames truncated towards zero. None for another
+// code, or when the header holds no frames.
+[[nodiscard]] std::optional<int32_t> FrameKeyTarget(uint8_t Code, const Model& M);
 
 // Every code that has a command, in the key table's order.
 [[nodiscard]] std::span<const uint8_t> CommandCodes();

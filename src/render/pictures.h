@@ -1,0 +1,57 @@
+// The pictures of wirepose-render: a page as the window shows it, as PNG or animated GIF bytes
+// (libpng, giflib), and its thumbnail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/screen.h"
+
+using PictureBytes = std::vector<uint8_t>;
+
+struct Encoded {
+  PictureBytes Bytes;
+  std::string Problem;  // empty when encoded
+};
+
+constexpr int MinThumbnailSize = 16;
+constexpr int MaxThumbnailSize = 1024;
+constexpr int AnimationDelay = 2;  // hundredths of a second a picture of the GIF stays
+
+// The page as an indexed PNG of 4 bits a pixel: the 16 colours as the window shows them, each
+// page pixel a Scale x Scale block (Scale 1 or 2).
+[[nodiscard]] Encoded IndexedPng(PageView Page, const Palette& Colours, int Scale);
+
+// Width and height of the thumbnail that fits Size x Size with the page's aspect kept.
+[[nodiscard]] std::pair<int, int> ThumbnailDimensions(int Size);
+
+// The page through its palette scaled to ThumbnailDimensions(Size) by area averaging, each
+// pixel the grey level of the area it covers, as an RGB PNG. MinThumbnailSize <= Size <=
+// MaxThumbnailSize.
+[[nodiscard]] Encoded ThumbnailPng(PageView Page, const Palette& Colours, int Size);
+
+struct GifFileType;
+
+// An animated GIF being made, a picture at a time; it loops, each picture AnimationDelay
+// hundredths, and every picture after the first holds only the rectangle that changed.
+struct Animation {
+  GifFileType* Gif = nullptr;
+  int Scale = 1;
+  PictureBytes Bytes;
+  std::vector<uint32_t> Shown;  // the colour of each page pixel as the last picture left it
+  std::vector<uint8_t> Rows;    // one picture row at Scale, as it is written
+  Palette First = {};           // the global colour table, from the first picture
+  int Pictures = 0;
+  std::string Problem;
+};
+
+// Starts an animation of pictures of the page's size at Scale (1 or 2).
+void StartAnimation(Animation& A, int Scale);
+
+// Adds the page as shown through its palette.
+void AddPicture(Animation& A, PageView Page, const Palette& Colours);
+
+// Ends the animation; its bytes, or the first problem met.
+[[nodiscard]] Encoded FinishAnimation(Animation& A);

@@ -1,0 +1,165 @@
+#include "render/rendering.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "graphics/bgi.h"
+#include "graphics/display.h"
+#include "graphics/graphics_mode.h"
+#include "model/later_layout.h"
+#include "platform/fatal_stop.h"
+#include "platform/keyboard.h"
+#include "shell/keyboard_commands.h"
+#include "shell/main_loop.h"
+#include "view3d/view_state.h"
+
+namespace {
+
+struct FatalStopped {
+  int ErrorNumber;
+};
+
+[[noreturn]] void ThrowFatalStop(int ErrorNumber) { throw FatalStopped{ErrorNumber}; }
+
+// An anonymous file in memory holding the bytes, or -1 with errno set.
+int MemoryFile(std::span<const uint8_t> Bytes) {
+  const int Fd = memfd_create("wirepose-render-model", MFD_CLOEXEC);
+  if (Fd < 0) return -1;
+  for (size_t Written = 0; Written < Bytes.size();) {
+    const ssize_t N = write(Fd, Bytes.data() + Written, Bytes.size() - Written);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      const int Error = N == 0 ? ENOSPC : errno;
+      close(Fd);
+      errno = Error;
+      return -1;
+    }
+    Written += static_cast<size_t>(N);
+  }
+  return Fd;
+}
+
+// LoadModel on the bytes through an anonymous file, which the reader opens by its name under
+// /proc; the file goes once the reader has its own descriptor.
+std::optional<LoadOutcome> LoadFromMemory(Model& M, std::span<const uint8_t> Bytes) {
+  const int Fd = MemoryFile(Bytes);
+  if (Fd < 0) return std::nullopt;
+  const LoadOutcome Outcome = LoadModel(M, "/proc/self/fd/" + std::to_string(Fd));
+  close(Fd);
+  return Outcome;
+}
+
+// The pages as the viewer starts on them, on the headless display: nothing is shown.
+std::string StartPages() {
+  UseHeadlessDisplay(true);
+  if (RegisterBGIdriver() < 0) return "cannot start the drawing library";
+  int16_t Driver = VGA;
+  int16_t Mode = VGAMed;
+  InitGraph(Driver, Mode, "");
+  if (GraphResult() != GraphOk) return "cannot make the pages: " + GraphErrorMsg(Driver);
+  SetUpPages();
+  return {};
+}
+
+// The viewer's passes, each page from the last key on handed to Take; the frame the keys step to
+// that the file does not hold, or nothing.
+template <typename TakePage>
+std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take) {
+  bool QuitRequested = false;
+  ClearKeyboard();
+  for (const KeyPress& Key : S.Keys) {
+    const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
+    PushKeyCode(Key.Code, Key.Extended);
+    try {
+      RunLoopPass(V, M, QuitRequested);
+    } catch (const FatalStopped& Stop) {
+      const std::string Frame = "frame " + std::to_string(Target.value_or(M.CurrentFrame));
+      if (Stop.ErrorNumber == 100) {
+        return Frame + " is not in the file whole (the viewer stops there with Runtime error 100)";
+      }
+      return Frame + " cannot be read: " + std::strerror(Stop.ErrorNumber);
+    }
+  }
+  for (int64_t K = 0; K <= S.Frames; ++K) {
+    RunLoopPass(V, M, QuitRequested);
+    if (S.Kind == PictureKind::Animation || K == S.Frames)
+      Take(PagePixels(VisualPage()), CurrentPalette());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<KeyPress> KeyOf(char C) {
+  if ((C >= '0' && C <= '9') || C == '+' || C == '-' || C == ' ' || C == '\\')
+    return KeyPress{static_cast<uint8_t>(C), false};
+  // A lower-case shift letter typed in the window does nothing; the PC gives the cursor and page
+  // keys that shift the same way as 0 and the capital's code (H Up, P Down, K Left, M Right,
+  // Q PgDn, I PgUp).
+  for (const char Shift : {'H', 'P', 'K', 'M', 'Q', 'I'}) {
+    if (C == Shift) return KeyPress{static_cast<uint8_t>(C), false};
+    if (C == Shift - 'A' + 'a') return KeyPress{static_cast<uint8_t>(Shift), true};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LoadForRendering(const std::string& Name, std::span<const uint8_t> Bytes,
+                                            Model& M) {
+  std::optional<std::string> LaterProblem;
+  std::optional<LoadOutcome> Outcome;
+  if (Bytes.size() >= VersionOffset + 4 && GetI32(&Bytes[VersionOffset]) == LaterLayoutVersion) {
+    const LaterReading R = ReadLaterLayout(Bytes);
+    if (R.Problem) {
+      LaterProblem = R.Problem->What;
+    } else if (!(Outcome = LoadFromMemory(M, ViewerLayoutOf(R.Model, Bytes)))) {
+      return "cannot hold the converted model in memory: " + std::string(std::strerror(errno));
+    }
+  }
+  if (!Outcome && Name == "-" && !(Outcome = LoadFromMemory(M, Bytes)))
+    return "cannot hold the model in memory: " + std::string(std::strerror(errno));
+  if (!Outcome) Outcome = LoadModel(M, Name);
+  switch (*Outcome) {
+    case LoadOutcome::Loaded: return std::nullopt;
+    case LoadOutcome::OpenFailed: return "cannot be opened as the viewer opens it";
+    case LoadOutcome::Invalid: break;
+  }
+  if (LaterProblem) return LaterProblem;
+  struct stat Info = {};
+  const int64_t Size = fstat(M.ModelFile.Fd, &Info) == 0 ? Info.st_size : 0;
+  const std::string Reason = InvalidReason(M, Size);
+  return "the model is invalid: " + (Reason.empty() ? std::string("a read failed") : Reason);
+}
+
+Rendering RenderModel(Model& M, const RenderSettings& S) {
+  Rendering Out;
+  if (std::string Problem = StartPages(); !Problem.empty()) {
+    Out.InputProblem = std::move(Problem);
+    return Out;
+  }
+  SetFatalStopHandler(ThrowFatalStop);
+  View V;
+  ResetView(V);
+  StartView(V, M.Header);
+  Encoded Picture;
+  Animation Frames;
+  if (S.Kind == PictureKind::Animation) StartAnimation(Frames, S.Scale);
+  Out.InputProblem = RunPasses(S, V, M, [&](PageView Page, const Palette& Colours) {
+    switch (S.Kind) {
+      case PictureKind::Animation: AddPicture(Frames, Page, Colours); break;
+      case PictureKind::Thumbnail: Picture = ThumbnailPng(Page, Colours, S.ThumbnailSize); break;
+      case PictureKind::Png: Picture = IndexedPng(Page, Colours, S.Scale); break;
+    }
+  });
+  if (S.Kind == PictureKind::Animation) Picture = FinishAnimation(Frames);
+  SetFatalStopHandler(nullptr);
+  StopGraphics();
+  if (Out.InputProblem.empty()) {
+    Out.Bytes = std::move(Picture.Bytes);
+    Out.PictureProblem = std::move(Picture.Problem);
+  }
+  return Out;
+}

@@ -1,0 +1,51 @@
+// A model drawn as the viewer draws it, without a window: loaded from either layout, taken through
+// the viewer's passes with the keys given, and its picture encoded.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/model_file.h"
+#include "render/pictures.h"
+
+// A key as the window gives it: a character, or 0 and an extended code.
+struct KeyPress {
+  uint8_t Code;
+  bool Extended;
+};
+
+// The key that a character of --keys stands for: the digits, + and -, K M I Q H P, blank and
+// backslash as themselves; k m i q h p as the cursor and page keys that shift the same way.
+// None for any other character.
+[[nodiscard]] std::optional<KeyPress> KeyOf(char C);
+
+enum class PictureKind { Png, Animation, Thumbnail };
+
+struct RenderSettings {
+  std::vector<KeyPress> Keys;
+  int Frames = 0;  // passes after the one after the last key
+  int Scale = 2;   // 1 or 2
+  PictureKind Kind = PictureKind::Png;
+  int ThumbnailSize = MinThumbnailSize;
+};
+
+// Loads the model from the bytes of the file Name ("-": standard input): a later-layout file the
+// converter takes is converted in memory, a file given by name is read by name as the viewer
+// reads it, standard input from a copy in memory. The reason it cannot be drawn, or nothing.
+[[nodiscard]] std::optional<std::string> LoadForRendering(const std::string& Name,
+                                                          std::span<const uint8_t> Bytes, Model& M);
+
+struct Rendering {
+  PictureBytes Bytes;
+  std::string InputProblem;    // the model cannot be drawn: no pages, or a frame the keys step to
+                               // is not in the file
+  std::string PictureProblem;  // the picture cannot be encoded
+};
+
+// Draws the loaded model from its first view on fresh headless pages: one pass for each key
+// (drawn, then the key taken), then Frames + 1 more; the picture of the last pass, or with an
+// animation of each of those Frames + 1.
+[[nodiscard]] Rendering RenderModel(Model& M, const RenderSettings& S);

@@ -1,0 +1,207 @@
+// wirepose-render: draws a model as the viewer draws it and writes the picture, without a window.
+//   wirepose-render [options] IN OUT   silent on success
+// Exit codes: 0 done, 1 the input cannot be drawn or the output cannot be written, 2 wrong
+// arguments. A failure leaves no file behind and an existing OUT untouched.
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/safe_text.h"
+#include "platform/version.h"
+#include "render/rendering.h"
+
+namespace {
+
+constexpr int Done = 0;
+constexpr int Failed = 1;
+constexpr int WrongArguments = 2;
+
+const char* const Usage =
+    "Usage: wirepose-render [options] IN OUT\n"
+    "Draws the model IN as wirepose draws it and writes the picture to OUT (- for standard\n"
+    "input or output): OUT.png an indexed PNG, OUT.gif with --animate an animated GIF.\n"
+    "  --keys TEXT       keys as typed in the window, one a frame: digits turn (5 freezes),\n"
+    "                    + and - zoom, K M I Q H P (either case) shift, blank and \\ step frames\n"
+    "  --frames N        the picture N frames after the last key (default 0)\n"
+    "  --scale 1|2       640 x 350, or 1280 x 700 as the window shows it (default 2)\n"
+    "  --animate         every frame from the last key on, as an animated GIF\n"
+    "  --thumbnail SIZE  the picture fitted to SIZE x SIZE (16..1024) in greys, as a PNG\n"
+    "  -f                replace OUT if it exists (never IN itself)\n"
+    "  --help, --version\n";
+
+const std::string Version = "wirepose-render (Wirepose) " + std::string(ProjectVersion) + "\n";
+
+struct Options {
+  std::vector<KeyPress> Keys;
+  int Frames = 0;
+  int Scale = 2;
+  bool Animate = false;
+  int Thumbnail = 0;  // 0: none
+  bool Force = false;
+  const char* Asked = nullptr;  // --help or --version: its text, and nothing else done
+  std::string In;
+  std::string Out;
+};
+
+struct ArgumentError {
+  std::string Argument;
+  std::string Why;
+};
+
+std::optional<int> WholeNumber(const std::string& Text) {
+  int Value = 0;
+  const char* End = Text.data() + Text.size();
+  const auto [Stop, Error] = std::from_chars(Text.data(), End, Value);
+  if (Text.empty() || Error != std::errc() || Stop != End) return std::nullopt;
+  return Value;
+}
+
+bool EndsWith(const std::string& Text, const char* Ending) {
+  return Text.size() > std::strlen(Ending) && Text.ends_with(Ending);
+}
+
+// A character of --keys as it can be shown: itself when it prints, else its code.
+std::string Shown(char C) {
+  const auto Code = static_cast<unsigned char>(C);
+  if (Code > 0x20 && Code < 0x7F) return std::string("'") + C + "'";
+  return "code " + std::to_string(Code);
+}
+
+std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
+  std::vector<std::string> Files;
+  bool Taking = true;
+  for (int I = 1; I < ArgCount; ++I) {
+    const std::string A = Args[I];
+    if (!Taking || A == "-" || A.empty() || A[0] != '-') {
+      Files.push_back(A);
+      continue;
+    }
+    if (A == "--") {
+      Taking = false;
+      continue;
+    }
+    if (A == "--help" || A == "--version") {
+      O.Asked = A == "--help" ? Usage : Version.c_str();
+      return std::nullopt;
+    }
+    if (A == "-f") {
+      O.Force = true;
+      continue;
+    }
+    if (A == "--animate") {
+      O.Animate = true;
+      continue;
+    }
+    if (A != "--keys" && A != "--frames" && A != "--scale" && A != "--thumbnail")
+      return ArgumentError{A, "unknown option"};
+    if (I + 1 == ArgCount) return ArgumentError{A, "needs a value"};
+    const std::string Value = Args[++I];
+    const std::string Named = A + " " + Value;
+    if (A == "--keys") {
+      O.Keys.clear();
+      for (size_t K = 0; K < Value.size(); ++K) {
+        const std::optional<KeyPress> Key = KeyOf(Value[K]);
+        if (!Key) {
+          return ArgumentError{A, Shown(Value[K]) + " (character " + std::to_string(K + 1) +
+                                      ") is not a key the viewer takes"};
+        }
+        O.Keys.push_back(*Key);
+      }
+    } else if (A == "--frames") {
+      const std::optional<int> N = WholeNumber(Value);
+      if (!N || *N < 0)
+        return ArgumentError{Named, "the frame count is a whole number from 0 to 2147483647"};
+      O.Frames = *N;
+    } else if (A == "--scale") {
+      const std::optional<int> N = WholeNumber(Value);
+      if (!N || (*N != 1 && *N != 2)) return ArgumentError{Named, "the scale is 1 or 2"};
+      O.Scale = *N;
+    } else {
+      const std::optional<int> N = WholeNumber(Value);
+      if (!N || *N < MinThumbnailSize || *N > MaxThumbnailSize) {
+        return ArgumentError{Named, "the size is from " + std::to_string(MinThumbnailSize) +
+                                        " to " + std::to_string(MaxThumbnailSize)};
+      }
+      O.Thumbnail = *N;
+    }
+  }
+  if (Files.empty()) return ArgumentError{"IN", "missing, and OUT too"};
+  if (Files.size() == 1) return ArgumentError{"OUT", "missing"};
+  if (Files.size() > 2) return ArgumentError{Files[2], "only IN and OUT are taken"};
+  O.In = Files[0];
+  O.Out = Files[1];
+  const bool ToStandardOutput = O.Out == "-";
+  if (O.Thumbnail > 0 && O.Animate) return ArgumentError{"--thumbnail", "not with --animate"};
+  if (O.Animate && !ToStandardOutput && !EndsWith(O.Out, ".gif"))
+    return ArgumentError{"--animate", "OUT must end in .gif, or be -"};
+  if (!O.Animate && EndsWith(O.Out, ".gif"))
+    return ArgumentError{O.Out, "a GIF is written with --animate"};
+  if (!ToStandardOutput && !EndsWith(O.Out, ".png") && !EndsWith(O.Out, ".gif"))
+    return ArgumentError{O.Out, "OUT ends in .png or .gif, or is -"};
+  if (ToStandardOutput && StandardOutputIsTerminal())
+    return ArgumentError{"-", "standard output is a terminal; a picture is not written there"};
+  return std::nullopt;
+}
+
+// A file's name as the lines show it: Stream for "-", escaped where its bytes could act on a
+// terminal.
+std::string NameOf(const std::string& File, const char* Stream) {
+  return File == "-" ? Stream : EscapedText(File);
+}
+
+int Complain(const std::string& Name, const std::string& What) {
+  std::fprintf(stderr, "wirepose-render: %s: %s\n", Name.c_str(), What.c_str());
+  return Failed;
+}
+
+int Render(const Options& O) {
+  const std::string InName = NameOf(O.In, "standard input");
+  const std::string OutName = NameOf(O.Out, "standard output");
+  const InputFile In = OpenInputFile(O.In);
+  if (!In.Problem.empty()) return Complain(InName, In.Problem);
+  if (const std::optional<std::string> Why = CheckOutputFile(O.Out, O.Force, &In.Info))
+    return Complain(OutName, *Why);
+  auto M = std::make_unique<Model>();
+  if (const std::optional<std::string> Problem = LoadForRendering(O.In, In.Bytes, *M))
+    return Complain(InName, *Problem);
+  RenderSettings Settings = {.Keys = O.Keys, .Frames = O.Frames, .Scale = O.Scale};
+  if (O.Animate) Settings.Kind = PictureKind::Animation;
+  if (O.Thumbnail > 0) {
+    Settings.Kind = PictureKind::Thumbnail;
+    Settings.ThumbnailSize = O.Thumbnail;
+  }
+  const Rendering Picture = RenderModel(*M, Settings);
+  if (!Picture.InputProblem.empty()) return Complain(InName, Picture.InputProblem);
+  if (!Picture.PictureProblem.empty()) return Complain(OutName, Picture.PictureProblem);
+  if (const std::optional<std::string> Why =
+          WriteOutputFile(O.Out, Picture.Bytes, O.Force, &In.Info)) {
+    return Complain(OutName, *Why);
+  }
+  return Done;
+}
+
+}  // namespace
+
+int main(int ArgCount, char** Args) {
+  CancelOutputOnEndingSignals();
+  std::setlocale(LC_CTYPE, "");  // names in UTF-8 show as they are where the terminal takes it
+  Options O;
+  if (const std::optional<ArgumentError> Wrong = Parse(ArgCount, Args, O)) {
+    std::fprintf(stderr, "wirepose-render: %s: %s\n", EscapedText(Wrong->Argument).c_str(),
+                 Wrong->Why.c_str());
+    std::fputs(Usage, stderr);
+    return WrongArguments;
+  }
+  if (O.Asked != nullptr) {
+    std::fputs(O.Asked, stdout);
+    return std::fflush(stdout) == 0 ? Done : Failed;
+  }
+  return Render(O);
+}

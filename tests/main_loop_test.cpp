@@ -1,0 +1,78 @@
+// One pass of the main loop: a frame drawn, then at most one waiting key taken.
+#include "shell/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "graphics/bgi.h"
+#include "graphics/display.h"
+#include "graphics/graphics_mode.h"
+#include "platform/keyboard.h"
+#include "process_runner.h"
+#include "shell/keyboard_commands.h"
+#include "view3d/frame_renderer.h"
+
+namespace {
+
+// Fresh pages on the headless display, as the viewer starts them.
+void FreshPages() {
+  UseHeadlessDisplay(true);
+  StartGraphics();
+  SetUpPages();
+}
+
+std::vector<uint8_t> Shown() {
+  const PageView Page = PagePixels(VisualPage());
+  return {Page.begin(), Page.end()};
+}
+
+TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, FixturePath("picture.mdl")), LoadOutcome::Loaded);
+  View Start;
+  StartView(Start, M->Header);
+  Start.SpinX = 0.25f;  // the picture turns, so a key taken before the drawing would show
+
+  // What the pass must do: draw as the loop did before any key, then zoom in once.
+  FreshPages();
+  View Expected = Start;
+  DrawModelFrame(Expected, *M);
+  const std::vector<uint8_t> ExpectedPage = Shown();
+  bool Quit = false;
+  PerformCommand('+', Expected, *M, Quit);
+  StopGraphics();
+
+  FreshPages();
+  ClearKeyboard();
+  ASSERT_TRUE(PushKeyCode('+', false));
+  ASSERT_TRUE(PushKeyCode(72, true));  // Up, as the PC gives it: 0, then 72
+  View V = Start;
+  RunLoopPass(V, *M, Quit);
+  EXPECT_EQ(Shown(), ExpectedPage);
+  EXPECT_EQ(V.ViewBasis, Expected.ViewBasis);
+  EXPECT_EQ(V.ViewCenter.X, Start.ViewCenter.X);  // Up is still waiting
+  EXPECT_TRUE(KeyPressed());
+
+  RunLoopPass(V, *M, Quit);  // the next pass takes it
+  EXPECT_EQ(V.ViewCenter.X, Start.ViewCenter.X + StrafeStep);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_FALSE(Quit);
+  StopGraphics();
+  UseHeadlessDisplay(false);
+  CloseModel(*M);
+}
+
+// The buffer holds 15 keys, an extended one as one key; a sixteenth is refused.
+TEST(MainLoop, PushedKeysFillTheBufferAndReadAsThePcGivesThem) {
+  ClearKeyboard();
+  for (int I = 0; I < KeyBufferSize; ++I) ASSERT_TRUE(PushKeyCode(I == 0 ? 81 : '5', I == 0));
+  EXPECT_FALSE(PushKeyCode('7', false));
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 81);
+  for (int I = 1; I < KeyBufferSize; ++I) EXPECT_EQ(ReadKey(), '5');
+  EXPECT_FALSE(KeyPressed());
+}
+
+}  // namespace
