@@ -146,6 +146,17 @@ OpenedCopy FindViewer(int OpenPid) {
   return O;
 }
 
+// Sends Signal and waits for the end, the child's standard input still open: a viewer that
+// did not get the signal would wait for its ENTER until the time runs out.
+ProcessResult SignalAndFinish(Child& C, int Signal, bool ToGroup) {
+  const int Input = C.InputFd;
+  C.InputFd = -1;
+  kill(ToGroup ? -C.Pid : C.Pid, Signal);
+  ProcessResult R = FinishProcess(C, 10);
+  close(Input);
+  return R;
+}
+
 void WaitForPrompt(Child& C) {
   std::string Seen;
   while (Seen.find("Press ENTER to continue\r\n") == std::string::npos) {
@@ -183,11 +194,9 @@ TEST(Open, SignalsReachTheViewerAndTheCopyIsRemoved) {
       Child Direct = StartProcess({ViewerPath(), fs::path(O.Folder) / "my model.mdl"},
                                   {.Unset = NoDisplay, .CaptureErrors = true});
       WaitForPrompt(Direct);
-      kill(Direct.Pid, Signal);
-      const ProcessResult Expected = FinishProcess(Direct, 10);
+      const ProcessResult Expected = SignalAndFinish(Direct, Signal, false);
 
-      kill(ToGroup ? -C.Pid : C.Pid, Signal);
-      const ProcessResult R = FinishProcess(C, 10);
+      const ProcessResult R = SignalAndFinish(C, Signal, ToGroup);
       EXPECT_EQ(R.ExitCode, Expected.ExitCode) << What;
       EXPECT_EQ(R.Signal, Expected.Signal) << What;
       EXPECT_EQ(R.Output, Expected.Output) << What;
