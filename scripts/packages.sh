@@ -20,6 +20,9 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev
   libpng-dev libgif-dev)
-# The X server and tools the window tests drive, valgrind, clang with its libFuzzer runtime, and
-# groff for the manual page check.
-TEST_PACKAGES=(xvfb x11-xkb-utils xdotool imagemagick valgrind clang libclang-rt-14-dev groff-base)
+# The X server and tools the window tests drive, valgrind, clang with its libFuzzer runtime,
+# groff for the manual page check, the desktop's validators (desktop-file-validate,
+# update-mime-database, gio), and what builds and checks the Debian package (dpkg-shlibdeps,
+# file, lintian).
+TEST_PACKAGES=(xvfb x11-xkb-utils xdotool imagemagick valgrind clang libclang-rt-14-dev groff-base
+               desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file lintian)

@@ -10,6 +10,7 @@ set(Below_graphics graphics platform)
 set(Below_view3d view3d model graphics platform)
 set(Below_shell shell view3d model graphics platform)
 set(Below_convert convert model platform)
+set(Below_open open model platform)
 set(Below_render render shell view3d model graphics platform)
 set(SdlSeams platform/keyboard.cpp graphics/display.cpp)
 

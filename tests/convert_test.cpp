@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 const char* const Usage =
     "Usage: wirepose-convert [-f] [--] IN.mdl OUT.mdl\n"
     "       wirepose-convert --list [--] IN.mdl\n"
-    "       wirepose-convert --help\n"
+    "       wirepose-convert --help | --version\n"
     "Turns a model file in the later MDL layout (Version 6) into the layout wirepose reads.\n"
     "  -f      replace OUT if it is a file that exists (never IN itself)\n"
     "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n"
@@ -155,6 +155,9 @@ TEST(Convert, HelpAndWrongArguments) {
   EXPECT_EQ(Help.ExitCode, 0);
   EXPECT_EQ(Help.Output, Usage);
   EXPECT_EQ(Help.Errors, "");
+  const ProcessResult Version = RunConverter({"--version"});
+  EXPECT_EQ(Version.ExitCode, 0);
+  EXPECT_EQ(Version.Output, "wirepose-convert (Wirepose) " PROJECT_VERSION "\n");
   // Each wrong command line: the line that says which argument and why, then the usage.
   const std::vector<std::pair<std::vector<std::string>, std::string>> All = {
       {{}, "IN.mdl and OUT.mdl are missing"},
@@ -167,6 +170,7 @@ TEST(Convert, HelpAndWrongArguments) {
       {{"--list", "a.mdl", "b.mdl"}, "b.mdl: --list takes one file, IN.mdl"},
       {{"-f", "--list", "a.mdl"}, "-f: --list writes no file, so it replaces none"},
       {{"--help", "a.mdl"}, "a.mdl: --help takes no other argument"},
+      {{"a.mdl", "--version"}, "a.mdl: --version takes no other argument"},
   };
   for (const auto& [Args, Says] : All) {
     const ProcessResult R = RunConverter(Args);
@@ -663,9 +667,9 @@ TEST(RunScript, ShowsALaterFileThroughACopyItDeletes) {
                  {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(R.Output, Expected.Output);  // the report of the converted header, then no display
   EXPECT_EQ(R.ExitCode, 2);
-  EXPECT_NE(
-      R.Errors.find("run.sh: " + In + " is in the later MDL layout; showing a converted copy\n"),
-      std::string::npos)
+  EXPECT_NE(R.Errors.find("wirepose-open: " + In +
+                          " is in the later MDL layout; showing a converted copy\n"),
+            std::string::npos)
       << R.Errors;
   EXPECT_TRUE(fs::is_empty(S / "temp"));
 }
@@ -674,16 +678,17 @@ TEST(RunScript, GivesEveryOtherFileToTheViewerAsItIs) {
   const Scratch S;
   fs::create_directories(S / "temp");
   Bytes Cut = ModelBytes(Grouped(), Layout::Later);
-  Cut.resize(150);  // Version 6, but the converter refuses it
-  for (const std::string& Model :
-       {S.Put("viewers.mdl", ModelBytes(Grouped(), Layout::Viewer)), S.Put("cut.mdl", Cut)}) {
+  Cut.resize(150);                                       // Version 6, but the converter refuses it
+  ASSERT_EQ(mkfifo((S / "pipe.mdl").c_str(), 0644), 0);  // nobody writes it: a read would hang
+  for (const std::string& Model : {S.Put("viewers.mdl", ModelBytes(Grouped(), Layout::Viewer)),
+                                   S.Put("cut.mdl", Cut), S / "pipe.mdl"}) {
     const ProcessResult R = RunScript(Model, S / "temp");
     const ProcessResult Expected =
         RunProcess({ViewerPath(), Model},
                    {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
     EXPECT_EQ(R.Output, Expected.Output) << Model;
     EXPECT_EQ(R.ExitCode, Expected.ExitCode) << Model;
-    EXPECT_EQ(R.Errors.find("run.sh:"), std::string::npos) << R.Errors;
+    EXPECT_EQ(R.Errors, "") << R.Errors;
     EXPECT_TRUE(fs::is_empty(S / "temp"));
   }
 }

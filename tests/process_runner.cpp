@@ -69,7 +69,12 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   sigemptyset(&None);
   posix_spawnattr_setsigdefault(&Attributes, &All);
   posix_spawnattr_setsigmask(&Attributes, &None);
-  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short Flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (Options.OwnGroup) {
+    Flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&Attributes, 0);
+  }
+  posix_spawnattr_setflags(&Attributes, Flags);
   Child C;
   if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, &Attributes, ArgPointers.data(),
                   EnvPointers.data()) != 0) {

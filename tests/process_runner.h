@@ -18,8 +18,8 @@ struct ProcessOptions {
   bool CaptureErrors = false;      // standard error into the result, else the test's own
   std::vector<int> Closed;         // standard descriptors the child starts without
   std::string OutputPath;          // standard output into this file instead of the result
-  bool NonBlockingInput =
-      false;  // standard input starts in O_NONBLOCK, as another program may leave it
+  bool NonBlockingInput = false;   // standard input starts in O_NONBLOCK, as others may leave it
+  bool OwnGroup = false;           // the child leads a process group of its own, as a job does
 };
 
 // Runs the program to its end.

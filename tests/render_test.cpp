@@ -517,7 +517,7 @@ TEST(Render, HelpAndVersion) {
   EXPECT_EQ(Help.Output.rfind("Usage: wirepose-render [options] IN OUT\n", 0), 0u);
   const ProcessResult Version = Render({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
-  EXPECT_EQ(Version.Output, "wirepose-render (Wirepose) 0.1\n");
+  EXPECT_EQ(Version.Output, "wirepose-render (Wirepose) " PROJECT_VERSION "\n");
 }
 
 }  // namespace

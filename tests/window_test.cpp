@@ -183,13 +183,18 @@ class Window : public testing::Test {
 
   void StartOn(const std::string& Path) { StartCommand({ViewerPath(), Path}); }
 
-  void StartCommand(const std::vector<std::string>& Command) {
-    Viewer = StartProcess(
-        Command, {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = {"DISPLAY=" + Display}});
+  // Starts Command, which shows its window itself or (with a Title) through a child.
+  void StartCommand(const std::vector<std::string>& Command, const std::string& Title = "",
+                    const std::vector<std::string>& Set = {}) {
+    std::vector<std::string> Environment = Set;
+    Environment.push_back("DISPLAY=" + Display);
+    Viewer = StartProcess(Command,
+                          {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .Set = Environment});
     ASSERT_EQ(write(Viewer.InputFd, "\n", 1), 1);
     for (int Try = 0; Try < 300 && WindowId.empty(); ++Try) {
-      const ProcessResult Found = Tool(
-          {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(Viewer.Pid)});
+      const ProcessResult Found =
+          Tool({"/usr/bin/xdotool", "search", "--onlyvisible", Title.empty() ? "--pid" : "--name",
+                Title.empty() ? std::to_string(Viewer.Pid) : Title});
       WindowId = Found.Output.substr(0, Found.Output.find('\n'));
       if (WindowId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -435,6 +440,26 @@ TEST_F(Window, AConvertedFileShowsAsTheViewersLayoutDoes) {
   ExpectShows(FromConverted[1], PictureOf(1));
   EXPECT_TRUE(FromConverted[0] == Direct[0]);
   EXPECT_TRUE(FromConverted[1] == Direct[1]);
+  std::filesystem::remove_all(Folder);
+}
+
+// wirepose-open on a file of the later layout: the converted copy's pictures, under a title that
+// names the file as the user did, not the temporary copy; ESC ends it, and the copy is gone.
+TEST_F(Window, WireposeOpenShowsALaterFileUnderItsOwnName) {
+  char Folder[] = "/tmp/wirepose-window-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder), nullptr);
+  const std::string Temp = std::string(Folder) + "/temp";
+  std::filesystem::create_directory(Temp);
+  const std::string Mine = std::string(Folder) + "/my picture.mdl";
+  std::filesystem::copy_file(FixturePath("later_picture.mdl"), Mine);
+  StartCommand({OPEN_PATH, Mine}, "^Wirepose - my picture\\.mdl$", {"TMPDIR=" + Temp});
+  EXPECT_EQ(Tool({"/usr/bin/xdotool", "getwindowname", WindowId}).Output,
+            "Wirepose - my picture.mdl\n");
+  ExpectShows(Grab(), PictureOf(0));
+  Key("space");
+  ExpectShows(Grab(), PictureOf(1));
+  EndWithEscape();
+  EXPECT_TRUE(std::filesystem::is_empty(Temp));
   std::filesystem::remove_all(Folder);
 }
 

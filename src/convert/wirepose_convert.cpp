@@ -16,6 +16,7 @@
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/safe_text.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr int WrongArguments = 2;
 const char* const Usage =
     "Usage: wirepose-convert [-f] [--] IN.mdl OUT.mdl\n"
     "       wirepose-convert --list [--] IN.mdl\n"
-    "       wirepose-convert --help\n"
+    "       wirepose-convert --help | --version\n"
     "Turns a model file in the later MDL layout (Version 6) into the layout wirepose reads.\n"
     "  -f      replace OUT if it is a file that exists (never IN itself)\n"
     "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n"
@@ -130,12 +131,17 @@ int main(int ArgCount, char** Args) {
   bool Force = false;
   bool ListOnly = false;
   bool Help = false;
-  std::string NotHelp;  // the first argument other than --help
+  bool Version = false;
+  std::string NotHelp;  // the first argument other than --help and --version
   bool Options = true;
   for (int I = 1; I < ArgCount; ++I) {
     const std::string A = Args[I];
     if (Options && A == "--help") {
       Help = true;
+      continue;
+    }
+    if (Options && A == "--version") {
+      Version = true;
       continue;
     }
     if (NotHelp.empty()) NotHelp = A.empty() ? "\"\"" : EscapedText(A);
@@ -152,6 +158,13 @@ int main(int ArgCount, char** Args) {
     }
   }
   if (Help && ArgCount > 2) return WrongUsage(NotHelp + ": --help takes no other argument");
+  if (Version && ArgCount > 2) return WrongUsage(NotHelp + ": --version takes no other argument");
+  if (Version) {
+    const std::string Line = "wirepose-convert (Wirepose) " + std::string(ProjectVersion) + "\n";
+    if (const auto Problem = WriteOutputFile("-", BytesOf(Line), false, nullptr))
+      return Complain(StandardOutput, *Problem);
+    return Done;
+  }
   if (Help) {
     if (const auto Problem = WriteOutputFile("-", BytesOf(Usage), false, nullptr))
       return Complain(StandardOutput, *Problem);

@@ -14,6 +14,7 @@
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/safe_text.h"
+#include "platform/version.h"
 #include "render/rendering.h"
 
 namespace {
@@ -35,7 +36,7 @@ const char* const Usage =
     "  -f                replace OUT if it exists (never IN itself)\n"
     "  --help, --version\n";
 
-const char* const Version = "wirepose-render (Wirepose) 0.1\n";
+const std::string Version = "wirepose-render (Wirepose) " + std::string(ProjectVersion) + "\n";
 
 struct Options {
   std::vector<KeyPress> Keys;
@@ -87,7 +88,7 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
       continue;
     }
     if (A == "--help" || A == "--version") {
-      O.Asked = A == "--help" ? Usage : Version;
+      O.Asked = A == "--help" ? Usage : Version.c_str();
       return std::nullopt;
     }
     if (A == "-f") {

@@ -1,0 +1,310 @@
+// wirepose-open: shows any model file in the viewer. A file in the later MDL layout that the
+// converter accepts is shown through a converted copy in a private temporary folder, which is
+// removed when the viewer ends; every other file goes to the viewer as it is.
+//   wirepose-open FILE
+// The viewer and the converter are the ones installed beside this program. Exit codes: the
+// viewer's (a viewer ended by a signal ends this program by the same signal); the converter's,
+// after its own line, when it cannot make the copy; 1 when the temporary folder cannot be made or
+// removed; 2 wrong arguments; 127 a program beside this one cannot be started.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+#include "platform/safe_text.h"
+#include "platform/version.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int Failed = 1;
+constexpr int WrongArguments = 2;
+constexpr int CannotStart = 127;
+
+const char* const Usage =
+    "Usage: wirepose-open [--] FILE\n"
+    "       wirepose-open --help | --version\n"
+    "Shows the model FILE in wirepose. A file in the later MDL layout (Version 6) that\n"
+    "wirepose-convert accepts is shown through a converted copy in a private temporary folder,\n"
+    "removed when the viewer ends; any other file goes to wirepose as it is.\n"
+    "  --  ends the options, for a FILE whose name begins with -\n";
+
+// The signals that end a process and are passed on to the running child. Those ignored when
+// the program starts stay ignored, for the children too (as nohup leaves HUP).
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+void Say(const std::string& Line) {
+  const std::string Text = "wirepose-open: " + Line + "\n";
+  [[maybe_unused]] const ssize_t W = write(STDERR_FILENO, Text.data(), Text.size());
+}
+
+int WrongUsage(const std::string& Why) {
+  if (!Why.empty()) Say(Why);
+  std::fputs(Usage, stderr);
+  return WrongArguments;
+}
+
+int Print(const std::string& Text) {
+  if (std::fputs(Text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    Say("cannot write to standard output: " + std::string(std::strerror(errno)));
+    return Failed;
+  }
+  return 0;
+}
+
+// The folder this program was started from, where the viewer and the converter lie.
+std::optional<std::string> ProgramFolder() {
+  std::error_code Error;
+  const std::filesystem::path Self = std::filesystem::read_symlink("/proc/self/exe", Error);
+  if (Error) {
+    Say("cannot find the folder of this program: " + Error.message());
+    return std::nullopt;
+  }
+  return Self.parent_path().string();
+}
+
+// Whether File is a regular file whose Version field says the later layout. A FIFO or a device
+// is never opened here, so that nothing can block; the viewer is left to refuse it.
+bool InLaterLayout(const std::string& File) {
+  struct stat Info = {};
+  if (stat(File.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return false;
+  const int Fd = open(File.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  uint8_t Version[4];
+  const bool Regular = fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);  // not swapped meanwhile
+  const bool Read = Regular && pread(Fd, Version, sizeof Version, VersionOffset) == 4;
+  close(Fd);
+  return Read && GetI32(Version) == LaterLayoutVersion;
+}
+
+struct Signals {
+  sigset_t Waited;     // the ending signals handled here, and SIGCHLD
+  sigset_t Before;     // the mask the program started with, which the children get
+  sigset_t Defaulted;  // what the children get back at its default (SIGPIPE)
+  int First = 0;       // the first ending signal that arrived, 0 while none has
+};
+
+// From here on the ending signals wait for this program, which passes them to its child; a
+// failed write to standard error is a failed write, not the end of the program.
+void TakeSignals(Signals& S) {
+  sigemptyset(&S.Waited);
+  sigemptyset(&S.Defaulted);
+  for (const int Signal : EndingSignals) {
+    struct sigaction Now = {};
+    if (sigaction(Signal, nullptr, &Now) == 0 && Now.sa_handler != SIG_IGN)
+      sigaddset(&S.Waited, Signal);
+  }
+  sigaddset(&S.Waited, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &S.Waited, &S.Before);
+  struct sigaction Pipe = {};
+  if (sigaction(SIGPIPE, nullptr, &Pipe) == 0 && Pipe.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+    sigaddset(&S.Defaulted, SIGPIPE);
+  }
+}
+
+// Takes an ending signal that is already waiting, without waiting for one.
+void TakePending(Signals& S) {
+  sigset_t Ending = S.Waited;
+  sigdelset(&Ending, SIGCHLD);
+  const timespec Now = {0, 0};
+  int Signal = 0;
+  while ((Signal = sigtimedwait(&Ending, nullptr, &Now)) > 0) {
+    if (S.First == 0) S.First = Signal;
+  }
+}
+
+// Ends the program by Signal, as the child it ran was ended; no core file is left behind.
+[[noreturn]] void EndBy(int Signal) {
+  if (Signal == SIGQUIT || Signal == SIGXCPU || Signal == SIGXFSZ || Signal == SIGABRT ||
+      Signal == SIGSEGV || Signal == SIGBUS || Signal == SIGILL || Signal == SIGFPE ||
+      Signal == SIGSYS || Signal == SIGTRAP) {
+    const rlimit NoCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &NoCore);
+  }
+  signal(Signal, SIG_DFL);
+  sigset_t Only;
+  sigemptyset(&Only);
+  sigaddset(&Only, Signal);
+  raise(Signal);
+  sigprocmask(SIG_UNBLOCK, &Only, nullptr);
+  _exit(128 + Signal);  // reached only where the signal does not end a process
+}
+
+void SayEndedBy(int Signal) {
+  Say("wirepose-convert was ended by signal " + std::to_string(Signal) + " (" + strsignal(Signal) +
+      ")");
+}
+
+struct Outcome {
+  int ExitCode = 0;  // when it exited
+  int Signal = 0;    // the signal that ended it, 0 when it exited
+};
+
+// Runs Command in Folder (empty: this one), Quiet sending its output to /dev/null, and waits for
+// its end; every ending signal that arrives meanwhile is passed on to it. Nullopt when it cannot
+// be started, which has been said.
+std::optional<Outcome> Run(Signals& S, const std::vector<std::string>& Command,
+                           const std::string& Folder, bool Quiet) {
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (Quiet) {
+    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (!Folder.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Folder.c_str());
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&Attributes, &S.Before);
+  posix_spawnattr_setsigdefault(&Attributes, &S.Defaulted);
+  std::vector<char*> Args;
+  for (const std::string& A : Command) Args.push_back(const_cast<char*>(A.c_str()));
+  Args.push_back(nullptr);
+  pid_t Pid = -1;
+  const int Error = posix_spawn(&Pid, Args[0], &Actions, &Attributes, Args.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  posix_spawnattr_destroy(&Attributes);
+  if (Error != 0) {
+    Say("cannot run " + EscapedText(Command[0]) + ": " + std::strerror(Error));
+    return std::nullopt;
+  }
+  for (;;) {
+    int Status = 0;
+    const pid_t Ended = waitpid(Pid, &Status, WNOHANG);
+    if (Ended == Pid) {
+      return WIFSIGNALED(Status) ? Outcome{0, WTERMSIG(Status)} : Outcome{WEXITSTATUS(Status), 0};
+    }
+    siginfo_t Info = {};
+    const int Signal = sigwaitinfo(&S.Waited, &Info);
+    if (Signal <= 0 || Signal == SIGCHLD) continue;
+    if (S.First == 0) S.First = Signal;
+    kill(Pid, Signal);
+  }
+}
+
+// The private folder of the converted copy, or nullopt when it cannot be made (said).
+std::optional<std::string> MakeFolder() {
+  const char* Temp = std::getenv("TMPDIR");
+  const std::string Parent = Temp != nullptr && *Temp != '\0' ? Temp : "/tmp";
+  std::string Folder = Parent + "/wirepose-open-XXXXXX";
+  if (mkdtemp(Folder.data()) == nullptr) {
+    Say("cannot make a temporary folder in " + EscapedText(Parent) + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  return Folder;
+}
+
+// Removes the folder and what is in it; false when that failed (said).
+bool RemoveFolder(const std::string& Folder) {
+  std::error_code Error;
+  std::filesystem::remove_all(Folder, Error);
+  if (!Error) return true;
+  Say("cannot remove the temporary folder " + EscapedText(Folder) + ": " + Error.message());
+  return false;
+}
+
+// Shows File through a converted copy; the converter has already accepted it once.
+int ShowConverted(Signals& S, const std::string& Folder, const std::string& File,
+                  const std::string& Base) {
+  const std::string Viewer = Folder + "/wirepose";
+  const std::optional<std::string> Copies = MakeFolder();
+  if (!Copies) return Failed;
+  const std::string Copy = *Copies + "/" + Base;
+  const std::optional<Outcome> Converted =
+      Run(S, {Folder + "/wirepose-convert", "--", File, Copy}, "", false);
+  std::optional<Outcome> Viewed;
+  if (Converted && S.First == 0 && Converted->Signal == 0 && Converted->ExitCode == 0) {
+    Say(EscapedText(File) + " is in the later MDL layout; showing a converted copy");
+    TakePending(S);
+    if (S.First == 0) Viewed = Run(S, {Viewer, Base}, *Copies, false);
+  } else if (Converted && S.First == 0 && Converted->Signal != 0) {
+    SayEndedBy(Converted->Signal);
+  }
+  const bool Removed = RemoveFolder(*Copies);
+  if (S.First != 0 && !Viewed) EndBy(S.First);  // the user ended the run before the viewer
+  const std::optional<Outcome> Last = Viewed ? Viewed : Converted;
+  if (!Last) return CannotStart;
+  if (Last->Signal != 0) EndBy(Last->Signal);
+  return Last->ExitCode == 0 && !Removed ? Failed : Last->ExitCode;
+}
+
+}  // namespace
+
+int main(int ArgCount, char** Args) {
+  std::setlocale(LC_CTYPE, "");  // names in messages keep their UTF-8 where the terminal shows it
+  std::vector<std::string> Files;
+  bool Options = true;
+  for (int I = 1; I < ArgCount; ++I) {
+    const std::string A = Args[I];
+    if (Options && (A == "--help" || A == "--version")) {
+      if (ArgCount != 2) return WrongUsage(A + " stands alone");
+      return Print(
+          A == "--help" ? Usage : "wirepose-open (Wirepose) " + std::string(ProjectVersion) + "\n");
+    }
+    if (Options && A == "--") {
+      Options = false;
+    } else if (Options && A.size() > 1 && A[0] == '-') {
+      return WrongUsage("unknown option '" + EscapedText(A) + "'");
+    } else {
+      Files.push_back(A);
+    }
+  }
+  if (Files.empty()) return WrongUsage("");
+  if (Files.size() > 1)
+    return WrongUsage("one FILE only: '" + EscapedText(Files[1]) + "' is one more");
+  const std::string& File = Files[0];
+  const std::optional<std::string> Folder = ProgramFolder();
+  if (!Folder) return Failed;
+  const std::string Viewer = *Folder + "/wirepose";
+
+  if (InLaterLayout(File)) {
+    Signals S;
+    TakeSignals(S);
+    // A file the converter refuses is not one of the later layout after all (a file of another
+    // kind whose bytes happen to read 6 there): the viewer shows it as it is.
+    const std::optional<Outcome> Accepted =
+        Run(S, {*Folder + "/wirepose-convert", "--list", "--", File}, "", true);
+    if (S.First != 0) EndBy(S.First);
+    if (!Accepted) return CannotStart;
+    if (Accepted->Signal == 0 && Accepted->ExitCode == 0) {
+      const size_t Slash = File.rfind('/');
+      return ShowConverted(S, *Folder, File,
+                           Slash == std::string::npos ? File : File.substr(Slash + 1));
+    }
+    if (Accepted->Signal != 0) {
+      SayEndedBy(Accepted->Signal);
+      EndBy(Accepted->Signal);
+    }
+    if (Accepted->ExitCode != Failed) {
+      Say("wirepose-convert --list " + EscapedText(File) + " gave exit code " +
+          std::to_string(Accepted->ExitCode));
+      return Accepted->ExitCode;
+    }
+    TakePending(S);
+    if (S.First != 0) EndBy(S.First);
+    signal(SIGPIPE, sigismember(&S.Defaulted, SIGPIPE) ? SIG_DFL : SIG_IGN);
+    sigprocmask(SIG_SETMASK, &S.Before, nullptr);
+  }
+  char* ViewerArgs[] = {const_cast<char*>(Viewer.c_str()), const_cast<char*>(File.c_str()),
+                        nullptr};
+  execv(ViewerArgs[0], ViewerArgs);
+  Say("cannot run " + EscapedText(Viewer) + ": " + std::strerror(errno));
+  return CannotStart;
+}

@@ -1,0 +1,210 @@
+// wirepose-open as a user, a file manager or a terminal runs it: what reaches the viewer, what
+// it ends with, and that nothing is left in the temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "process_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> NoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+const std::string LaterSample = SAMPLE_DIR "/torus_later.mdl";
+const std::string NotFound = "MDL file not found\r\nFor help run WIREPOSE without parameters\r\n";
+
+// A folder of the test's own, removed with what is in it.
+struct Folder {
+  fs::path Dir;
+  Folder() {
+    char Name[] = "/tmp/wirepose-open-test-XXXXXX";
+    Dir = mkdtemp(Name);
+  }
+  ~Folder() { fs::remove_all(Dir); }
+  std::string operator/(const std::string& Name) const { return (Dir / Name).string(); }
+  bool Empty(const std::string& Name) const { return fs::is_empty(Dir / Name); }
+};
+
+std::string ReadAll(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), {}};
+}
+
+TEST(Open, UsageVersionAndWrongArguments) {
+  const ProcessResult Help = RunProcess({OPEN_PATH, "--help"}, {.CaptureErrors = true});
+  EXPECT_EQ(Help.ExitCode, 0);
+  EXPECT_TRUE(Help.Output.starts_with("Usage: wirepose-open [--] FILE\n")) << Help.Output;
+  EXPECT_EQ(Help.Errors, "");
+  const ProcessResult Version = RunProcess({OPEN_PATH, "--version"}, {.CaptureErrors = true});
+  EXPECT_EQ(Version.ExitCode, 0);
+  EXPECT_EQ(Version.Output, "wirepose-open (Wirepose) " PROJECT_VERSION "\n");
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Says;  // the line before the usage, if any
+  };
+  for (const Case& C :
+       {Case{{}, ""}, Case{{"--"}, ""},
+        Case{{"-x", "a.mdl"}, "wirepose-open: unknown option '-x'\n"},
+        Case{{"a.mdl", "b\n.mdl"}, "wirepose-open: one FILE only: 'b\\x0A.mdl' is one more\n"},
+        Case{{"--help", "a.mdl"}, "wirepose-open: --help stands alone\n"}}) {
+    std::vector<std::string> Command = {OPEN_PATH};
+    Command.insert(Command.end(), C.Args.begin(), C.Args.end());
+    const ProcessResult R = RunProcess(Command, {.CaptureErrors = true});
+    EXPECT_EQ(R.ExitCode, 2) << testing::PrintToString(C.Args);
+    EXPECT_EQ(R.Output, "");
+    EXPECT_EQ(R.Errors, C.Says + Help.Output) << testing::PrintToString(C.Args);
+  }
+}
+
+// A name that is not a regular file goes to the viewer without a read: a FIFO nobody writes
+// would hang any read of its bytes.
+TEST(Open, AFifoOrADeviceGoesStraightToTheViewer) {
+  const Folder F;
+  ASSERT_EQ(mkfifo((F / "pipe.mdl").c_str(), 0644), 0);
+  for (const std::string& Name : {F / "pipe.mdl", std::string("/dev/zero")}) {
+    const ProcessResult R = RunProcess(
+        {OPEN_PATH, Name},
+        {.Unset = NoDisplay, .Set = {"TMPDIR=" + F.Dir.string()}, .CaptureErrors = true});
+    EXPECT_EQ(R.Signal, 0) << Name;  // not killed for hanging
+    EXPECT_EQ(R.ExitCode, 2) << Name;
+    EXPECT_EQ(R.Output, NotFound) << Name;
+    EXPECT_EQ(R.Errors, "") << Name;
+  }
+}
+
+// A later-layout file whose copy cannot be made is never shown raw: the line that says why, its
+// exit code, the viewer not started, and nothing left in the temporary folder. A full folder is
+// a small tmpfs in a mount namespace of the test's own.
+TEST(Open, AFailedConversionStops) {
+  const Folder F;
+  ASSERT_EQ(std::system("unshare --map-root-user --mount true"), 0)
+      << "this test needs mount namespaces (unshare)";
+  fs::create_directories(F / "full");
+  const std::string InFull =
+      "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99; \"$@\"; Code=$?; ls -A \"$0\" >&2; "
+      "exit $Code";
+  struct Case {
+    const char* What;
+    std::vector<std::string> Command;
+    std::string Temp;
+    std::string Starts, Holds, Ends;  // of the one line on standard error
+  };
+  const std::vector<Case> Cases = {
+      {"the temporary folder's file system is full",
+       {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c", InFull, F / "full",
+        OPEN_PATH, LaterSample},
+       F / "full",
+       "wirepose-convert: " + (F / "full") + "/wirepose-open-",
+       "/torus_later.mdl: writing failed at offset ",
+       ": No space left on device\n"},
+      {"the temporary folder is missing",
+       {OPEN_PATH, LaterSample},
+       F / "missing",
+       "wirepose-open: cannot make a temporary folder in " + (F / "missing") +
+           ": No such file or directory\n",
+       "",
+       ""},
+  };
+  for (const Case& C : Cases) {
+    const ProcessResult R = RunProcess(
+        C.Command, {.Unset = NoDisplay, .Set = {"TMPDIR=" + C.Temp}, .CaptureErrors = true});
+    EXPECT_EQ(R.ExitCode, 1) << C.What;
+    EXPECT_EQ(R.Output, "") << C.What;  // no header report: the viewer did not run
+    EXPECT_TRUE(R.Errors.starts_with(C.Starts) && R.Errors.find(C.Holds) != std::string::npos &&
+                R.Errors.ends_with(C.Ends) &&
+                std::count(R.Errors.begin(), R.Errors.end(), '\n') == 1)
+        << C.What << ": " << R.Errors;
+  }
+}
+
+// The viewer started by wirepose-open for a later-layout file, found among its children.
+struct OpenedCopy {
+  int Viewer = -1;
+  std::string Folder;  // the viewer's working folder
+  std::vector<std::string> Argv;
+};
+
+OpenedCopy FindViewer(int OpenPid) {
+  OpenedCopy O;
+  const std::string Children = ReadAll("/proc/" + std::to_string(OpenPid) + "/task/" +
+                                       std::to_string(OpenPid) + "/children");
+  O.Viewer = std::atoi(Children.c_str());
+  if (O.Viewer <= 0) return O;
+  const std::string Proc = "/proc/" + std::to_string(O.Viewer);
+  std::error_code Error;
+  O.Folder = fs::read_symlink(Proc + "/cwd", Error).string();
+  const std::string Line = ReadAll(Proc + "/cmdline");
+  for (size_t At = 0; At < Line.size(); At = Line.find('\0', At) + 1)
+    O.Argv.push_back(Line.substr(At, Line.find('\0', At) - At));
+  return O;
+}
+
+// Sends Signal and waits for the end, the child's standard input still open: a viewer that
+// did not get the signal would wait for its ENTER until the time runs out.
+ProcessResult SignalAndFinish(Child& C, int Signal, bool ToGroup) {
+  const int Input = C.InputFd;
+  C.InputFd = -1;
+  kill(ToGroup ? -C.Pid : C.Pid, Signal);
+  ProcessResult R = FinishProcess(C, 10);
+  close(Input);
+  return R;
+}
+
+void WaitForPrompt(Child& C) {
+  std::string Seen;
+  while (Seen.find("Press ENTER to continue\r\n") == std::string::npos) {
+    char Buffer[4096];
+    const ssize_t Got = read(C.OutputFd, Buffer, sizeof Buffer);
+    ASSERT_GT(Got, 0) << Seen;
+    Seen.append(Buffer, static_cast<size_t>(Got));
+  }
+}
+
+// INT, TERM and HUP, sent to wirepose-open alone or to its process group as a terminal sends
+// them, reach the viewer, which ends as it does when it gets them directly; wirepose-open ends
+// as the viewer did, and the copy is gone. The viewer runs in the private folder on the file's
+// own name, which its title shows.
+TEST(Open, SignalsReachTheViewerAndTheCopyIsRemoved) {
+  const Folder F;
+  fs::copy_file(LaterSample, F / "my model.mdl");
+  fs::create_directories(F / "temp");
+  const ProcessOptions Options = {.Unset = NoDisplay,
+                                  .Set = {"TMPDIR=" + (F / "temp")},
+                                  .CaptureErrors = true,
+                                  .OwnGroup = true};
+  for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool ToGroup : {false, true}) {
+      const std::string What = std::string(strsignal(Signal)) + (ToGroup ? " to the group" : "");
+      Child C = StartProcess({OPEN_PATH, F / "my model.mdl"}, Options);
+      WaitForPrompt(C);
+      const OpenedCopy O = FindViewer(C.Pid);
+      ASSERT_GT(O.Viewer, 0) << What;
+      EXPECT_EQ(fs::path(O.Folder).parent_path(), F.Dir / "temp") << What;
+      EXPECT_EQ(O.Argv, (std::vector<std::string>{ViewerPath(), "my model.mdl"})) << What;
+      EXPECT_TRUE(fs::is_regular_file(fs::path(O.Folder) / "my model.mdl")) << What;
+
+      // The same viewer run directly on the copy, and the same signal.
+      Child Direct = StartProcess({ViewerPath(), fs::path(O.Folder) / "my model.mdl"},
+                                  {.Unset = NoDisplay, .CaptureErrors = true});
+      WaitForPrompt(Direct);
+      const ProcessResult Expected = SignalAndFinish(Direct, Signal, false);
+
+      const ProcessResult R = SignalAndFinish(C, Signal, ToGroup);
+      EXPECT_EQ(R.ExitCode, Expected.ExitCode) << What;
+      EXPECT_EQ(R.Signal, Expected.Signal) << What;
+      EXPECT_EQ(R.Output, Expected.Output) << What;
+      EXPECT_EQ(kill(O.Viewer, 0), -1) << What << ": the viewer is still running";
+      EXPECT_TRUE(F.Empty("temp")) << What;
+      kill(O.Viewer, SIGKILL);  // had it outlived wirepose-open
+    }
+  }
+}
+
+}  // namespace
