@@ -17,7 +17,7 @@
 
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
-#include "platform/keyboard.h"
+#include "platform/events.h"
 
 namespace {
 

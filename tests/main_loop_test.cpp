@@ -9,7 +9,7 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
-#include "platform/keyboard.h"
+#include "platform/events.h"
 #include "process_runner.h"
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
@@ -45,7 +45,7 @@ TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
   StopGraphics();
 
   FreshPages();
-  ClearKeyboard();
+  ClearWaitingInput();
   ASSERT_TRUE(PushKeyCode('+', false));
   ASSERT_TRUE(PushKeyCode(72, true));  // Up, as the PC gives it: 0, then 72
   View V = Start;
@@ -66,7 +66,7 @@ TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
 
 // The buffer holds 15 keys, an extended one as one key; a sixteenth is refused.
 TEST(MainLoop, PushedKeysFillTheBufferAndReadAsThePcGivesThem) {
-  ClearKeyboard();
+  ClearWaitingInput();
   for (int I = 0; I < KeyBufferSize; ++I) ASSERT_TRUE(PushKeyCode(I == 0 ? 81 : '5', I == 0));
   EXPECT_FALSE(PushKeyCode('7', false));
   EXPECT_EQ(ReadKey(), 0);

@@ -11,8 +11,8 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/later_layout.h"
+#include "platform/events.h"
 #include "platform/fatal_stop.h"
-#include "platform/keyboard.h"
 #include "shell/keyboard_commands.h"
 #include "shell/main_loop.h"
 #include "view3d/view_state.h"
@@ -70,7 +70,7 @@ std::string StartPages() {
 template <typename TakePage>
 std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take) {
   bool QuitRequested = false;
-  ClearKeyboard();
+  ClearWaitingInput();
   for (const KeyPress& Key : S.Keys) {
     const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
     PushKeyCode(Key.Code, Key.Extended);
