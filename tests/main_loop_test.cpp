@@ -64,6 +64,43 @@ TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
   CloseModel(*M);
 }
 
+// Counts the display's waits for the refresh, in place of waiting.
+long RefreshWaits = 0;
+void CountRefreshWait() { ++RefreshWaits; }
+
+// The loop is paced by its page flips: each pass waits for the refresh once, whether the page it
+// shows changed or is the one shown two passes before, and a palette change that the shown page
+// shows at once does not wait. A window is needed: the headless display paces nothing.
+TEST(MainLoop, EachPassWaitsForTheRefreshOnce) {
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, FixturePath("picture.mdl")), LoadOutcome::Loaded);
+  UseOffscreenWindow(true);
+  UseRefreshWait(CountRefreshWait);
+  StartGraphics();
+  SetUpPages();
+  ClearWaitingInput();
+  View V;
+  StartView(V, M->Header);
+  bool Quit = false;
+  for (const float Spin : {0.25f, 0.0f}) {  // turning: every page new; frozen: the same pages
+    V.SpinX = Spin;
+    for (int Pass = 0; Pass < 4; ++Pass) {
+      const long Before = RefreshWaits;
+      RunLoopPass(V, *M, Quit);
+      EXPECT_EQ(RefreshWaits, Before + 1) << "spin " << Spin << ", pass " << Pass;
+    }
+  }
+  const long Shown = PresentationCount();
+  const long Before = RefreshWaits;
+  SetRGBPalette(VisualPage() + 1, 63, 0, 0);  // the colour of the shown page's lines
+  EXPECT_EQ(PresentationCount(), Shown + 1);
+  EXPECT_EQ(RefreshWaits, Before);
+  StopGraphics();
+  UseRefreshWait(nullptr);
+  UseOffscreenWindow(false);
+  CloseModel(*M);
+}
+
 // The buffer holds 15 keys, an extended one as one key; a sixteenth is refused.
 TEST(MainLoop, PushedKeysFillTheBufferAndReadAsThePcGivesThem) {
   ClearWaitingInput();
