@@ -17,7 +17,7 @@
 
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
-#include "platform/keyboard.h"
+#include "platform/events.h"
 
 namespace {
 
@@ -301,13 +301,13 @@ SDL_Window* OffscreenWindow() {
   return Window;
 }
 
-// Whether the window, grown to twice the page each way, shows at every screen pixel the page
-// pixel under it through the palette, in 8-bit levels.
-testing::AssertionResult ShowsThroughThePalette(int Page) {
+// Whether the window, grown to Scale times the page each way, shows at every screen pixel the
+// page pixel under it through the palette, in 8-bit levels.
+testing::AssertionResult ShowsThroughThePalette(int Page, int Scale = 2) {
   SDL_Window* Window = OffscreenWindow();
   SDL_Surface* Surface = Window ? SDL_GetWindowSurface(Window) : nullptr;
-  if (Surface == nullptr || Surface->w != 2 * ScreenWidth || Surface->h != 2 * ScreenHeight)
-    return testing::AssertionFailure() << "no window surface of twice the page";
+  if (Surface == nullptr || Surface->w != Scale * ScreenWidth || Surface->h != Scale * ScreenHeight)
+    return testing::AssertionFailure() << "no window surface of " << Scale << " times the page";
   const PageView Pixels = PagePixels(Page);
   const auto Eight = [](uint8_t Level) { return static_cast<Uint8>(Level << 2 | Level >> 4); };
   for (int Y = 0; Y < Surface->h; ++Y) {
@@ -317,7 +317,8 @@ testing::AssertionResult ShowsThroughThePalette(int Page) {
                   4);
       Uint8 R, G, B;
       SDL_GetRGB(Value, Surface->format, &R, &G, &B);
-      const Rgb& C = CurrentPalette()[Pixels[static_cast<size_t>(Y / 2 * ScreenWidth + X / 2)]];
+      const Rgb& C =
+          CurrentPalette()[Pixels[static_cast<size_t>(Y / Scale * ScreenWidth + X / Scale)]];
       if (R != Eight(C.R) || G != Eight(C.G) || B != Eight(C.B))
         return testing::AssertionFailure() << "screen pixel " << X << "," << Y;
     }
@@ -393,8 +394,9 @@ std::vector<uint8_t> SurfaceBytes() {
 }
 
 // A picture changed in a few places is shown exactly, and what is handed to the window system is
-// exactly the 16-pixel blocks of the page rows that changed, doubled: every changed pixel and
-// nothing far from one. So with each way of comparing and expanding that the processor allows.
+// exactly the 16-pixel blocks of the page rows that changed, scaled: every changed pixel and
+// nothing far from one. So with each way of comparing and expanding that the processor allows,
+// in a window of twice the page and of the page's own size.
 TEST_F(Graphics, OnlyTheChangedBlocksAreHandedToTheWindow) {
   struct Block {
     int Row, Column;  // page row, and the block's first page column
@@ -414,53 +416,60 @@ TEST_F(Graphics, OnlyTheChangedBlocksAreHandedToTheWindow) {
       {"two blocks far apart",
        {{'L', 1, 0, 10, 3, 10}, {'L', 1, 639, 340, 639, 340}},
        {{10, 0}, {340, 624}}},
+      {"the last row of a band of 8 and the first of the next",
+       {{'L', 1, 200, 15, 200, 16}},
+       {{15, 192}, {16, 192}}},
+      {"the page's last row", {{'L', 1, 300, 349, 301, 349}}, {{349, 288}}},
   };
   SDL_Window* Window = OffscreenWindow();
   ASSERT_NE(Window, nullptr);
-  SDL_SetWindowSize(Window, 2 * ScreenWidth, 2 * ScreenHeight);
-  RefreshDisplay();
-  SetVisualPage(0);
-  for (const ProcessorUse Use : {ProcessorUse::Plain, ProcessorUse::Ssse3, ProcessorUse::Avx2}) {
-    LimitProcessorUse(Use);
-    for (const Case& C : Cases) {
-      SCOPED_TRACE(static_cast<int>(Use));
-      Perform(Common);
-      SetVisualPage(0);
-      ASSERT_TRUE(ShowsThroughThePalette(0)) << C.What;
-      const std::vector<uint8_t> Before = SurfaceBytes();
-      Perform(Common);
-      Perform(C.Change);
-      SetVisualPage(0);
-      EXPECT_TRUE(ShowsThroughThePalette(0)) << C.What;
-      const std::vector<uint8_t> After = SurfaceBytes();
-      // The screen pixels the rectangles cover, each once, against those of the changed blocks.
-      std::vector<int> Covered(static_cast<size_t>(4 * PageSize), 0);
-      for (const WindowRect& R : LastUpdatedRects()) {
-        for (int Y = R.Y; Y < R.Y + R.H; ++Y) {
-          for (int X = R.X; X < R.X + R.W; ++X)
-            ++Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)];
+  for (const int Scale : {2, 1}) {
+    SDL_SetWindowSize(Window, Scale * ScreenWidth, Scale * ScreenHeight);
+    RefreshDisplay();
+    SetVisualPage(0);
+    const int Width = Scale * ScreenWidth;
+    for (const ProcessorUse Use : {ProcessorUse::Plain, ProcessorUse::Ssse3, ProcessorUse::Avx2}) {
+      LimitProcessorUse(Use);
+      for (const Case& C : Cases) {
+        SCOPED_TRACE("scale " + std::to_string(Scale) + ", processor use " +
+                     std::to_string(static_cast<int>(Use)));
+        Perform(Common);
+        SetVisualPage(0);
+        ASSERT_TRUE(ShowsThroughThePalette(0, Scale)) << C.What;
+        const std::vector<uint8_t> Before = SurfaceBytes();
+        Perform(Common);
+        Perform(C.Change);
+        SetVisualPage(0);
+        EXPECT_TRUE(ShowsThroughThePalette(0, Scale)) << C.What;
+        const std::vector<uint8_t> After = SurfaceBytes();
+        // The screen pixels the rectangles cover, each once, against those of the changed blocks.
+        std::vector<int> Covered(static_cast<size_t>(Scale * Scale * PageSize), 0);
+        for (const WindowRect& R : LastUpdatedRects()) {
+          for (int Y = R.Y; Y < R.Y + R.H; ++Y) {
+            for (int X = R.X; X < R.X + R.W; ++X) ++Covered[static_cast<size_t>(Y * Width + X)];
+          }
         }
-      }
-      std::vector<int> Expected(Covered.size(), 0);
-      for (const Block& B : C.Changed) {
-        for (int Y = 2 * B.Row; Y < 2 * B.Row + 2; ++Y) {
-          for (int X = 2 * B.Column; X < 2 * B.Column + 32; ++X)
-            Expected[static_cast<size_t>(Y * 2 * ScreenWidth + X)] = 1;
+        std::vector<int> Expected(Covered.size(), 0);
+        for (const Block& B : C.Changed) {
+          for (int Y = Scale * B.Row; Y < Scale * (B.Row + 1); ++Y) {
+            for (int X = Scale * B.Column; X < Scale * (B.Column + 16); ++X)
+              Expected[static_cast<size_t>(Y * Width + X)] = 1;
+          }
         }
-      }
-      EXPECT_EQ(Covered, Expected) << C.What;
-      const int Pitch = SDL_GetWindowSurface(Window)->pitch;
-      int Changed = 0;
-      for (int Y = 0; Y < 2 * ScreenHeight; ++Y) {
-        for (int X = 0; X < 2 * ScreenWidth; ++X) {
-          const size_t At = static_cast<size_t>(Y * Pitch + 4 * X);
-          if (std::memcmp(&Before[At], &After[At], 4) == 0) continue;
-          ++Changed;
-          EXPECT_EQ(Covered[static_cast<size_t>(Y * 2 * ScreenWidth + X)], 1)
-              << C.What << ": screen pixel " << X << "," << Y;
+        EXPECT_EQ(Covered, Expected) << C.What;
+        const int Pitch = SDL_GetWindowSurface(Window)->pitch;
+        int Changed = 0;
+        for (int Y = 0; Y < Scale * ScreenHeight; ++Y) {
+          for (int X = 0; X < Width; ++X) {
+            const size_t At = static_cast<size_t>(Y * Pitch + 4 * X);
+            if (std::memcmp(&Before[At], &After[At], 4) == 0) continue;
+            ++Changed;
+            EXPECT_EQ(Covered[static_cast<size_t>(Y * Width + X)], 1)
+                << C.What << ": screen pixel " << X << "," << Y;
+          }
         }
+        EXPECT_GT(Changed, 0) << C.What;
       }
-      EXPECT_GT(Changed, 0) << C.What;
     }
   }
 }

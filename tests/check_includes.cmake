@@ -1,5 +1,5 @@
 # The folders of src/ depend one way: a file includes headers of its own folder and of the folders
-# below it only, and only the two seams include SDL. Every other include of a folder's header
+# below it only, and only the SDL seams include SDL. Every other include of a folder's header
 # fails the check. With INJECT set, the check runs on a copy of SOURCE in which a model header
 # includes the shell's driver, and must then fail (the check of the check).
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +12,8 @@ set(Below_shell shell view3d model graphics platform)
 set(Below_convert convert model platform)
 set(Below_open open model platform)
 set(Below_render render shell view3d model graphics platform)
-set(SdlSeams platform/keyboard.cpp graphics/display.cpp)
+set(SdlSeams platform/events.cpp platform/pc_key_codes.cpp graphics/video_driver.cpp
+             graphics/window.cpp)
 
 if(INJECT)
   file(REMOVE_RECURSE ${WORK})

@@ -9,7 +9,7 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
-#include "platform/keyboard.h"
+#include "platform/events.h"
 #include "process_runner.h"
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
@@ -45,7 +45,7 @@ TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
   StopGraphics();
 
   FreshPages();
-  ClearKeyboard();
+  ClearWaitingInput();
   ASSERT_TRUE(PushKeyCode('+', false));
   ASSERT_TRUE(PushKeyCode(72, true));  // Up, as the PC gives it: 0, then 72
   View V = Start;
@@ -64,9 +64,46 @@ TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
   CloseModel(*M);
 }
 
+// Counts the display's waits for the refresh, in place of waiting.
+long RefreshWaits = 0;
+void CountRefreshWait() { ++RefreshWaits; }
+
+// The loop is paced by its page flips: each pass waits for the refresh once, whether the page it
+// shows changed or is the one shown two passes before, and a palette change that the shown page
+// shows at once does not wait. A window is needed: the headless display paces nothing.
+TEST(MainLoop, EachPassWaitsForTheRefreshOnce) {
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, FixturePath("picture.mdl")), LoadOutcome::Loaded);
+  UseOffscreenWindow(true);
+  UseRefreshWait(CountRefreshWait);
+  StartGraphics();
+  SetUpPages();
+  ClearWaitingInput();
+  View V;
+  StartView(V, M->Header);
+  bool Quit = false;
+  for (const float Spin : {0.25f, 0.0f}) {  // turning: every page new; frozen: the same pages
+    V.SpinX = Spin;
+    for (int Pass = 0; Pass < 4; ++Pass) {
+      const long Before = RefreshWaits;
+      RunLoopPass(V, *M, Quit);
+      EXPECT_EQ(RefreshWaits, Before + 1) << "spin " << Spin << ", pass " << Pass;
+    }
+  }
+  const long Shown = PresentationCount();
+  const long Before = RefreshWaits;
+  SetRGBPalette(VisualPage() + 1, 63, 0, 0);  // the colour of the shown page's lines
+  EXPECT_EQ(PresentationCount(), Shown + 1);
+  EXPECT_EQ(RefreshWaits, Before);
+  StopGraphics();
+  UseRefreshWait(nullptr);
+  UseOffscreenWindow(false);
+  CloseModel(*M);
+}
+
 // The buffer holds 15 keys, an extended one as one key; a sixteenth is refused.
 TEST(MainLoop, PushedKeysFillTheBufferAndReadAsThePcGivesThem) {
-  ClearKeyboard();
+  ClearWaitingInput();
   for (int I = 0; I < KeyBufferSize; ++I) ASSERT_TRUE(PushKeyCode(I == 0 ? 81 : '5', I == 0));
   EXPECT_FALSE(PushKeyCode('7', false));
   EXPECT_EQ(ReadKey(), 0);

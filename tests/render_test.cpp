@@ -22,7 +22,7 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/model_writer.h"
-#include "platform/keyboard.h"
+#include "platform/events.h"
 #include "process_runner.h"
 #include "shell/main_loop.h"
 
@@ -47,7 +47,7 @@ std::vector<ShownPage> ViewerPages(const std::string& File, const std::string& K
   EXPECT_EQ(LoadModel(*M, File), LoadOutcome::Loaded);
   View V;
   StartView(V, M->Header);
-  ClearKeyboard();
+  ClearWaitingInput();
   bool Quit = false;
   for (const char C : Keys) {
     const bool Lower = std::string_view("hpkmqi").find(C) != std::string_view::npos;

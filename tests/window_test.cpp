@@ -845,32 +845,39 @@ struct RenderedCase {
 
 void PrintTo(const RenderedCase& C, std::ostream* Out) { *Out << C.Name; }
 
-class RenderedPicture : public Window, public testing::WithParamInterface<RenderedCase> {};
+// A desktop's window after the keys, against wirepose-render's picture at the window's scale.
+template <typename Desktop>
+class Rendered : public Desktop {
+ protected:
+  void ExpectWindowIsRendered(const RenderedCase& C, int Scale) {
+    char Folder[] = "/tmp/wirepose-rendered-XXXXXX";
+    ASSERT_NE(mkdtemp(Folder), nullptr);
+    const std::string Out = std::string(Folder) + "/picture.png";
+    const ProcessResult Rendered = RunProcess({RENDER_PATH, "--keys", C.Keys, "--scale",
+                                               std::to_string(Scale), FixturePath(C.Fixture), Out});
+    ASSERT_EQ(Rendered.ExitCode, 0);
+    png_image Png = {};
+    Png.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&Png, Out.c_str()), 0) << Png.message;
+    Png.format = PNG_FORMAT_RGB;
+    std::string Pixels(PNG_IMAGE_SIZE(Png), '\0');
+    ASSERT_NE(png_image_finish_read(&Png, nullptr, Pixels.data(), 0, nullptr), 0) << Png.message;
+    std::filesystem::remove_all(Folder);
 
-TEST_P(RenderedPicture, IsTheWindowPixelForPixel) {
-  const RenderedCase& C = GetParam();
-  char Folder[] = "/tmp/wirepose-rendered-XXXXXX";
-  ASSERT_NE(mkdtemp(Folder), nullptr);
-  const std::string Out = std::string(Folder) + "/picture.png";
-  const ProcessResult Rendered =
-      RunProcess({RENDER_PATH, "--keys", C.Keys, FixturePath(C.Fixture), Out});
-  ASSERT_EQ(Rendered.ExitCode, 0);
-  png_image Png = {};
-  Png.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&Png, Out.c_str()), 0) << Png.message;
-  Png.format = PNG_FORMAT_RGB;
-  std::string Pixels(PNG_IMAGE_SIZE(Png), '\0');
-  ASSERT_NE(png_image_finish_read(&Png, nullptr, Pixels.data(), 0, nullptr), 0) << Png.message;
-  std::filesystem::remove_all(Folder);
+    this->Start(C.Fixture);
+    for (const std::string& Name : C.Typed) this->Key(Name);
+    const typename Desktop::Image Grabbed = this->RawGrab();
+    this->EndWithEscape();
+    ASSERT_EQ(Grabbed.W, static_cast<int>(Png.width));
+    ASSERT_EQ(Grabbed.H, static_cast<int>(Png.height));
+    EXPECT_TRUE(Grabbed.Rgb == Pixels);
+  }
+};
 
-  Start(C.Fixture);
-  for (const std::string& Name : C.Typed) Key(Name);
-  const Image Grabbed = RawGrab();
-  EndWithEscape();
-  ASSERT_EQ(Grabbed.W, static_cast<int>(Png.width));
-  ASSERT_EQ(Grabbed.H, static_cast<int>(Png.height));
-  EXPECT_TRUE(Grabbed.Rgb == Pixels);
-}
+class RenderedPicture : public Rendered<Window>,
+                        public testing::WithParamInterface<RenderedCase> {};
+
+TEST_P(RenderedPicture, IsTheWindowPixelForPixel) { ExpectWindowIsRendered(GetParam(), 2); }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RenderedPicture,
@@ -883,6 +890,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "  \\ \\",
                      {"space", "space", "backslash", "space", "backslash"}},
         RenderedCase{"Hostile", "bad_indices.mdl", "-k ", {"minus", "Left", "space"}}),
+    [](const testing::TestParamInfo<RenderedCase>& Info) { return Info.param.Name; });
+
+// At single pixels on a small desktop, where the page is expanded one to one: a picture that
+// each key changes shows whole in the window's grab, the last row of every changed part
+// included, since only the changed parts are handed to the X server.
+class RenderedAtSinglePixels : public Rendered<SmallDesktop>,
+                               public testing::WithParamInterface<RenderedCase> {};
+
+TEST_P(RenderedAtSinglePixels, IsTheWindowPixelForPixel) { ExpectWindowIsRendered(GetParam(), 1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RenderedAtSinglePixels,
+    testing::Values(RenderedCase{"Zooming", "sample.mdl", "+-+", {"plus", "minus", "plus"}},
+                    RenderedCase{"OneFrameOn", "picture.mdl", " ", {"space"}},
+                    RenderedCase{"Shifting", "sample.mdl", "Kp", {"K", "Down"}}),
     [](const testing::TestParamInfo<RenderedCase>& Info) { return Info.param.Name; });
 
 }  // namespace

@@ -1,4 +1,8 @@
-// The window that shows a page: the only code that talks to SDL video.
+// The display that shows a page in a window: the drawing layer's one way to the screen. Behind it
+// SDL video is seen only by video_driver (the driver and SDL's start) and window (the window, the
+// page's layout in it, and what is handed to the window system); page_expansion turns pages into
+// window pixels, page_comparison finds what changed since the last picture, pacing waits for the
+// refresh.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,10 @@ void UseOffscreenWindow(bool Offscreen);
 // so that each way can be checked on one machine. By default all the processor has.
 enum class ProcessorUse { Plain, Ssse3, Avx2 };
 void LimitProcessorUse(ProcessorUse Most);
+
+// For tests: Wait is called where a paced picture waits for the next refresh, in place of the
+// clock's wait, so that a test can count the waits; null puts the clock's wait back.
+void UseRefreshWait(void (*Wait)());
 
 // The window title; takes effect when the display opens.
 void SetDisplayTitle(const std::string& Title);

@@ -9,25 +9,12 @@
 #include <csignal>
 
 #include "platform/fatal_stop.h"
+#include "platform/file_access.h"
 #include "platform/process_exit.h"
 
 namespace {
 
 constexpr char BreakMark[] = "^C\r\n";
-
-// Writes every byte or returns the error number of the failed write.
-int WriteAll(int Fd, const char* Data, size_t Size) {
-  while (Size > 0) {
-    const ssize_t Written = write(Fd, Data, Size);
-    if (Written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    Data += Written;
-    Size -= static_cast<size_t>(Written);
-  }
-  return 0;
-}
 
 extern "C" void OnBreakSignal(int) { BreakOff(); }
 
@@ -44,7 +31,7 @@ extern "C" void OnEndingSignal(int Signal) {
 }  // namespace
 
 void WriteText(std::string_view Text) {
-  if (const int Error = WriteAll(STDOUT_FILENO, Text.data(), Text.size())) FatalStop(Error);
+  if (const int Error = WriteAll(STDOUT_FILENO, Text.data(), Text.size()).Error) FatalStop(Error);
 }
 
 void WriteLine(std::string_view Text) {

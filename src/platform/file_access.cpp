@@ -1,6 +1,7 @@
 #include "platform/file_access.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,26 @@ ReadResult ReadBytes(OpenFile& File, void* Buffer, size_t Size) {
     if (Got == 0) break;
     Result.Delivered += static_cast<size_t>(Got);
     File.Position += Got;
+  }
+  return Result;
+}
+
+WriteResult WriteAll(int Fd, const void* Data, size_t Size) {
+  const auto* Bytes = static_cast<const char*>(Data);
+  WriteResult Result;
+  while (Result.Written < Size) {
+    const ssize_t N = write(Fd, Bytes + Result.Written, Size - Result.Written);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0 && errno == EAGAIN) {
+      pollfd Wait = {Fd, POLLOUT, 0};
+      poll(&Wait, 1, -1);
+      continue;
+    }
+    if (N <= 0) {
+      Result.Error = N == 0 ? ENOSPC : errno;
+      return Result;
+    }
+    Result.Written += static_cast<size_t>(N);
   }
   return Result;
 }

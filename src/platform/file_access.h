@@ -1,5 +1,5 @@
-// Reading a file at byte positions. A position may lie anywhere, even below 0 or past the end;
-// reads there deliver no bytes.
+// Reading a file at byte positions, and writing a whole buffer to a descriptor. A read position
+// may lie anywhere, even below 0 or past the end; reads there deliver no bytes.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,15 @@ void MoveTo(OpenFile& File, int64_t Position);
 
 // Reads up to Size bytes at the current position and moves past what was delivered.
 ReadResult ReadBytes(OpenFile& File, void* Buffer, size_t Size);
+
+struct WriteResult {
+  size_t Written = 0;  // bytes taken from the start of the buffer
+  int Error = 0;       // the system's error number when a write failed, else 0
+};
+
+// Writes all Size bytes to Fd, going on after a signal and waiting where another program left
+// Fd non-blocking; a write that takes no byte fails with ENOSPC. Safe in a signal handler.
+WriteResult WriteAll(int Fd, const void* Data, size_t Size);
 
 // Closes the file; the system's error number, or 0.
 int CloseFile(OpenFile& File);

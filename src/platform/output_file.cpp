@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_access.h"
 #include "platform/safe_text.h"
 
 namespace {
@@ -125,26 +125,6 @@ std::optional<std::string> Resolve(const std::string& Out, bool Force, const str
   return std::nullopt;
 }
 
-// Writes every byte; on failure errno tells why and Written how far it came. A descriptor left
-// non-blocking by another program is waited on.
-bool WriteAll(int Fd, std::span<const uint8_t> Data, size_t& Written) {
-  while (Written < Data.size()) {
-    const ssize_t N = write(Fd, Data.data() + Written, Data.size() - Written);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0 && errno == EAGAIN) {
-      pollfd Wait = {Fd, POLLOUT, 0};
-      poll(&Wait, 1, -1);
-      continue;
-    }
-    if (N <= 0) {
-      if (N == 0) errno = ENOSPC;
-      return false;
-    }
-    Written += static_cast<size_t>(N);
-  }
-  return true;
-}
-
 std::string WriteFailure(size_t Written, size_t Size, int Error) {
   return "writing failed at offset " + std::to_string(Written) + " of " + std::to_string(Size) +
          ": " + SystemError(Error);
@@ -255,8 +235,8 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
 }
 
 std::optional<std::string> ToStandardOutput(std::span<const uint8_t> Data) {
-  size_t Written = 0;
-  if (!WriteAll(STDOUT_FILENO, Data, Written)) return WriteFailure(Written, Data.size(), errno);
+  const WriteResult W = WriteAll(STDOUT_FILENO, Data.data(), Data.size());
+  if (W.Error != 0) return WriteFailure(W.Written, Data.size(), W.Error);
   return std::nullopt;
 }
 
@@ -317,15 +297,16 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
     umask(Mask);
     if (fchmod(Fd, 0666 & ~Mask) != 0) Problem = "cannot set its mode: " + SystemError(errno);
   }
-  size_t Written = 0;
-  if (!Problem && (!WriteAll(Fd, Data, Written) || fsync(Fd) != 0))
-    Problem = WriteFailure(Written, Data.size(), errno);
+  WriteResult W;
+  if (!Problem) W = WriteAll(Fd, Data.data(), Data.size());
+  if (!Problem && W.Error != 0) Problem = WriteFailure(W.Written, Data.size(), W.Error);
+  if (!Problem && fsync(Fd) != 0) Problem = WriteFailure(W.Written, Data.size(), errno);
   if (Unnamed) {
     if (!Problem) Problem = LinkIntoPlace(Fd, Out, Force, Input, T);
     close(Fd);
     return Problem;
   }
-  if (close(Fd) != 0 && !Problem) Problem = WriteFailure(Written, Data.size(), errno);
+  if (close(Fd) != 0 && !Problem) Problem = WriteFailure(W.Written, Data.size(), errno);
   if (Problem) {
     const sigset_t Before = Hold();
     unlink(Temp.c_str());

@@ -11,8 +11,9 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/later_layout.h"
+#include "platform/events.h"
 #include "platform/fatal_stop.h"
-#include "platform/keyboard.h"
+#include "platform/file_access.h"
 #include "shell/keyboard_commands.h"
 #include "shell/main_loop.h"
 #include "view3d/view_state.h"
@@ -29,16 +30,10 @@ struct FatalStopped {
 int MemoryFile(std::span<const uint8_t> Bytes) {
   const int Fd = memfd_create("wirepose-render-model", MFD_CLOEXEC);
   if (Fd < 0) return -1;
-  for (size_t Written = 0; Written < Bytes.size();) {
-    const ssize_t N = write(Fd, Bytes.data() + Written, Bytes.size() - Written);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      const int Error = N == 0 ? ENOSPC : errno;
-      close(Fd);
-      errno = Error;
-      return -1;
-    }
-    Written += static_cast<size_t>(N);
+  if (const int Error = WriteAll(Fd, Bytes.data(), Bytes.size()).Error) {
+    close(Fd);
+    errno = Error;
+    return -1;
   }
   return Fd;
 }
@@ -70,7 +65,7 @@ std::string StartPages() {
 template <typename TakePage>
 std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take) {
   bool QuitRequested = false;
-  ClearKeyboard();
+  ClearWaitingInput();
   for (const KeyPress& Key : S.Keys) {
     const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
     PushKeyCode(Key.Code, Key.Extended);

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/keyboard.h"
+#include "platform/events.h"
 #include "view3d/arithmetic.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/main_loop.h"
 
-#include "platform/keyboard.h"
+#include "platform/events.h"
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
 

@@ -1,5 +1,5 @@
 // SDL key events to the codes a PC keyboard gives.
-#include "platform/keyboard.h"
+#include "platform/events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ struct MappingCase {
 
 class Mapping : public testing::TestWithParam<MappingCase> {
  protected:
-  void SetUp() override { ClearKeyboard(); }
+  void SetUp() override { ClearWaitingInput(); }
 };
 
 TEST_P(Mapping, GivesTheCodes) {
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.What); });
 
 TEST(KeyBuffer, HoldsFifteenKeys) {
-  ClearKeyboard();
+  ClearWaitingInput();
   for (int I = 0; I < 20; ++I) Send({SDLK_a, SDL_SCANCODE_A, 0, "a"});
   EXPECT_EQ(Codes().size(), static_cast<size_t>(KeyBufferSize));
   for (int I = 0; I < 14; ++I) Send({SDLK_a, SDL_SCANCODE_A, 0, "a"});
@@ -190,7 +190,7 @@ TEST(KeyBuffer, HoldsFifteenKeys) {
 }
 
 TEST(KeyBuffer, ClosingTheWindowReadsAsEscape) {
-  ClearKeyboard();
+  ClearWaitingInput();
   Send({SDLK_UP, SDL_SCANCODE_UP, 0, nullptr});
   EXPECT_EQ(ReadKey(), 0);
   SDL_Event Quit = {};
@@ -202,7 +202,7 @@ TEST(KeyBuffer, ClosingTheWindowReadsAsEscape) {
 }
 
 TEST(KeyBufferDeathTest, CtrlBreakEndsTheRun) {
-  ClearKeyboard();
+  ClearWaitingInput();
   EXPECT_EXIT(Send({SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, nullptr}),
               testing::ExitedWithCode(255), "");
   Send({SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, nullptr});  // Pause alone does nothing

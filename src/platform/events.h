@@ -1,6 +1,7 @@
-// The keyboard as a PC gives it: window key events become character codes, or 0 followed by an
-// extended code, in a buffer of 15 keys. Ctrl+Break ends the run ("^C", exit code 255); closing
-// the window reads as ESC.
+// SDL's event pump, which all the viewer's window input goes through: the keyboard as a PC gives
+// it (window key events become character codes, or 0 followed by an extended code, in a buffer
+// of 15 keys; the codes are pc_key_codes' tables), the window's close, which reads as ESC, and its
+// exposure, which draws it again. Ctrl+Break ends the run ("^C", exit code 255).
 #pragma once
 
 #include <cstdint>
@@ -26,4 +27,4 @@ void TakeEvent(const SDL_Event& Event);
 bool PushKeyCode(uint8_t Code, bool Extended);
 
 // Forgets every waiting key and a pending close.
-void ClearKeyboard();
+void ClearWaitingInput();

@@ -1,0 +1,22 @@
+#include "graphics/processor.h"
+
+#include "graphics/display.h"
+
+namespace {
+
+ProcessorUse Allowed = ProcessorUse::Avx2;
+
+}  // namespace
+
+void LimitProcessorUse(ProcessorUse Most) { Allowed = Most; }
+
+// The processor is asked once.
+bool MayUseSsse3() {
+  static const bool Has = __builtin_cpu_supports("ssse3");
+  return Has && Allowed >= ProcessorUse::Ssse3;
+}
+
+bool MayUseAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has && Allowed >= ProcessorUse::Avx2;
+}

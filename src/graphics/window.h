@@ -1,0 +1,28 @@
+// The window: its making, the layout of the page in it, and the drawing of parts of a page into
+// its surface, each part handed to the window system as a rectangle of its own.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "graphics/page_parts.h"
+
+// Makes the window with the title, 2 x 2 screen pixels per page pixel where the desktop holds
+// that, else 1 x 1; under X on a visual SDL can draw into, and with X errors guarded from then
+// on. False when SDL can make no window or no window surface.
+[[nodiscard]] bool OpenWindow(const std::string& Title);
+
+// Whether the window is there.
+[[nodiscard]] bool WindowOpen();
+
+// The refresh rate of the window's display in Hz; 0 where it does not tell.
+[[nodiscard]] int WindowRefreshRate();
+
+// Draws the boxes of the page through the palette into the window surface and hands them to the
+// window system; all of it when the surface is new or of another size. The picture is the page
+// scaled to the surface with its aspect kept, black bars around it. A surface that cannot be had
+// right now (the window is being resized) skips this picture; the next one tries again.
+void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageBox> Boxes);
+
+// Destroys the window; its layout, its rectangles and its count of pictures go with it.
+void CloseWindow();
