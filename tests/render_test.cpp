@@ -436,6 +436,24 @@ TEST(Render, AFailedWriteIsOneLine) {
                           ": No space left on device\n");
 }
 
+// An animation that outgrows the memory the process may have (a low ulimit -v, as a shell sets
+// it): one line and exit code 1, as soon as the bytes cannot be held, and no file.
+TEST(Render, AnAnimationBeyondTheMemoryLimitIsOneLine) {
+#ifdef WIREPOSE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a low address-space limit";
+#endif
+  Scratch S;
+  const std::string Shell = fs::exists("/usr/bin/sh") ? "/usr/bin/sh" : "/bin/sh";
+  const ProcessResult R =
+      RunProcess({Shell, "-c", "ulimit -v 65536; exec \"$0\" \"$@\"", RenderPath(), "--animate",
+                  "--keys", "2222", "--frames", "2147483647", Sample, S / "turning.gif"},
+                 {.CaptureErrors = true});
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(R.Errors, "wirepose-render: " + S / "turning.gif" +
+                          ": the GIF needs more memory than this process may have\n");
+  EXPECT_TRUE(fs::is_empty(S.Dir));
+}
+
 // A wrong argument: one line naming it and why, then the usage; exit code 2, nothing written.
 struct WrongCase {
   const char* Name;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,15 +170,24 @@ int Render(const Options& O) {
   if (const std::optional<std::string> Why = CheckOutputFile(O.Out, O.Force, &In.Info))
     return Complain(OutName, *Why);
   auto M = std::make_unique<Model>();
-  if (const std::optional<std::string> Problem = LoadForRendering(O.In, In.Bytes, *M))
-    return Complain(InName, *Problem);
+  try {
+    if (const std::optional<std::string> Problem = LoadForRendering(O.In, In.Bytes, *M))
+      return Complain(InName, *Problem);
+  } catch (const std::bad_alloc&) {
+    return Complain(InName, "needs more memory than this process may have");
+  }
   RenderSettings Settings = {.Keys = O.Keys, .Frames = O.Frames, .Scale = O.Scale};
   if (O.Animate) Settings.Kind = PictureKind::Animation;
   if (O.Thumbnail > 0) {
     Settings.Kind = PictureKind::Thumbnail;
     Settings.ThumbnailSize = O.Thumbnail;
   }
-  const Rendering Picture = RenderModel(*M, Settings);
+  Rendering Picture;
+  try {
+    Picture = RenderModel(*M, Settings);
+  } catch (const std::bad_alloc&) {
+    return Complain(OutName, "the picture needs more memory than this process may have");
+  }
   if (!Picture.InputProblem.empty()) return Complain(InName, Picture.InputProblem);
   if (!Picture.PictureProblem.empty()) return Complain(OutName, Picture.PictureProblem);
   if (const std::optional<std::string> Why =
