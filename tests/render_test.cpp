@@ -536,6 +536,16 @@ TEST(Render, HelpAndVersion) {
   const ProcessResult Version = Render({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Output, "wirepose-render (Wirepose) " PROJECT_VERSION "\n");
+  // A text that cannot be written is a failure, and says so.
+  for (const char* Asked : {"--help", "--version"}) {
+    const ProcessResult Full = Render({Asked}, {.OutputPath = "/dev/full"});
+    EXPECT_EQ(Full.ExitCode, 1) << Asked;
+    EXPECT_EQ(
+        Full.Errors.rfind("wirepose-render: standard output: writing failed at offset 0 of ", 0),
+        0u)
+        << Full.Errors;
+    EXPECT_EQ(std::count(Full.Errors.begin(), Full.Errors.end(), '\n'), 1) << Full.Errors;
+  }
 }
 
 }  // namespace

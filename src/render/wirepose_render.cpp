@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -210,8 +211,11 @@ int main(int ArgCount, char** Args) {
     return WrongArguments;
   }
   if (O.Asked != nullptr) {
-    std::fputs(O.Asked, stdout);
-    return std::fflush(stdout) == 0 ? Done : Failed;
+    const std::span<const uint8_t> Text(reinterpret_cast<const uint8_t*>(O.Asked),
+                                        std::strlen(O.Asked));
+    if (const std::optional<std::string> Why = WriteOutputFile("-", Text, false, nullptr))
+      return Complain("standard output", *Why);
+    return Done;
   }
   return Render(O);
 }
