@@ -504,6 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"NoValue", {Sample, "@/a.png", "--keys"}, "--keys: needs a value"},
         WrongCase{"NoFiles", {}, "IN: missing, and OUT too"},
         WrongCase{"NoOutput", {Sample}, "OUT: missing"},
+        WrongCase{"EmptyInput", {"", "@/a.png"}, "IN: an empty name is not a file name"},
+        WrongCase{"EmptyOutput", {Sample, ""}, "OUT: an empty name is not a file name"},
         WrongCase{
             "ThreeFiles", {Sample, "@/a.png", "@/b.png"}, "@/b.png: only IN and OUT are taken"},
         WrongCase{"OtherEnding", {Sample, "@/a.jpg"}, "@/a.jpg: OUT ends in .png or .gif, or is -"},

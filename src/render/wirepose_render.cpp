@@ -137,6 +137,9 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
   if (Files.empty()) return ArgumentError{"IN", "missing, and OUT too"};
   if (Files.size() == 1) return ArgumentError{"OUT", "missing"};
   if (Files.size() > 2) return ArgumentError{Files[2], "only IN and OUT are taken"};
+  // An empty name (a script's unset variable) names no file; a line about it would name nothing.
+  if (Files[0].empty()) return ArgumentError{"IN", "an empty name is not a file name"};
+  if (Files[1].empty()) return ArgumentError{"OUT", "an empty name is not a file name"};
   O.In = Files[0];
   O.Out = Files[1];
   const bool ToStandardOutput = O.Out == "-";
