@@ -1,7 +1,9 @@
 # Runs the installed thumbnailer's Exec line as a file manager does, every % field replaced (%s
 # the size, %i the input, %o the output), with the installed programs first on PATH: on both
-# bundled samples it writes an RGB PNG that fits the size, its longer side the size itself; on a
-# file it refuses it ends with 1 and writes nothing.
+# bundled samples it writes an RGB PNG that fits the size, its longer side the size itself, both
+# where the output does not exist yet and where the file manager has made it empty beforehand (as
+# one that takes a temporary file for it does); on a file it refuses it ends with 1 and writes
+# nothing.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -16,12 +18,18 @@ set(Work ${PREFIX}/thumbnails)
 file(MAKE_DIRECTORY ${Work})
 file(WRITE ${Work}/refused.mdl "not a model")
 set(Size 128)
-foreach(Case "${SAMPLES}/torus.mdl=0" "${SAMPLES}/torus_later.mdl=0" "${Work}/refused.mdl=1")
+foreach(Case "${SAMPLES}/torus.mdl=0=new" "${SAMPLES}/torus_later.mdl=0=new"
+        "${SAMPLES}/torus.mdl=0=made" "${SAMPLES}/torus_later.mdl=0=made"
+        "${Work}/refused.mdl=1=new")
   string(REPLACE "=" ";" Case ${Case})
   list(GET Case 0 In)
   list(GET Case 1 Expected)
+  list(GET Case 2 Output)
   get_filename_component(Name ${In} NAME_WE)
-  set(Out ${Work}/${Name}.png)
+  set(Out ${Work}/${Name}-${Output}.png)
+  if(Output STREQUAL "made")
+    file(TOUCH ${Out})
+  endif()
   string(REPLACE "%s" ${Size} Command "${Exec}")
   string(REPLACE "%i" ${In} Command "${Command}")
   string(REPLACE "%o" ${Out} Command "${Command}")

@@ -171,6 +171,9 @@ TEST(Convert, HelpAndWrongArguments) {
       {{"-f", "--list", "a.mdl"}, "-f: --list writes no file, so it replaces none"},
       {{"--help", "a.mdl"}, "a.mdl: --help takes no other argument"},
       {{"a.mdl", "--version"}, "a.mdl: --version takes no other argument"},
+      {{"", "b.mdl"}, "IN.mdl: an empty name is not a file name"},
+      {{"a.mdl", ""}, "OUT.mdl: an empty name is not a file name"},
+      {{"--list", ""}, "IN.mdl: an empty name is not a file name"},
   };
   for (const auto& [Args, Says] : All) {
     const ProcessResult R = RunConverter(Args);

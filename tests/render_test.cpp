@@ -436,6 +436,24 @@ TEST(Render, AFailedWriteIsOneLine) {
                           ": No space left on device\n");
 }
 
+// An animation that outgrows the memory the process may have (a low ulimit -v, as a shell sets
+// it): one line and exit code 1, as soon as the bytes cannot be held, and no file.
+TEST(Render, AnAnimationBeyondTheMemoryLimitIsOneLine) {
+#ifdef WIREPOSE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a low address-space limit";
+#endif
+  Scratch S;
+  const std::string Shell = fs::exists("/usr/bin/sh") ? "/usr/bin/sh" : "/bin/sh";
+  const ProcessResult R =
+      RunProcess({Shell, "-c", "ulimit -v 65536; exec \"$0\" \"$@\"", RenderPath(), "--animate",
+                  "--keys", "2222", "--frames", "2147483647", Sample, S / "turning.gif"},
+                 {.CaptureErrors = true});
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(R.Errors, "wirepose-render: " + S / "turning.gif" +
+                          ": the GIF needs more memory than this process may have\n");
+  EXPECT_TRUE(fs::is_empty(S.Dir));
+}
+
 // A wrong argument: one line naming it and why, then the usage; exit code 2, nothing written.
 struct WrongCase {
   const char* Name;
@@ -486,6 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"NoValue", {Sample, "@/a.png", "--keys"}, "--keys: needs a value"},
         WrongCase{"NoFiles", {}, "IN: missing, and OUT too"},
         WrongCase{"NoOutput", {Sample}, "OUT: missing"},
+        WrongCase{"EmptyInput", {"", "@/a.png"}, "IN: an empty name is not a file name"},
+        WrongCase{"EmptyOutput", {Sample, ""}, "OUT: an empty name is not a file name"},
         WrongCase{
             "ThreeFiles", {Sample, "@/a.png", "@/b.png"}, "@/b.png: only IN and OUT are taken"},
         WrongCase{"OtherEnding", {Sample, "@/a.jpg"}, "@/a.jpg: OUT ends in .png or .gif, or is -"},
@@ -518,6 +538,16 @@ TEST(Render, HelpAndVersion) {
   const ProcessResult Version = Render({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Output, "wirepose-render (Wirepose) " PROJECT_VERSION "\n");
+  // A text that cannot be written is a failure, and says so.
+  for (const char* Asked : {"--help", "--version"}) {
+    const ProcessResult Full = Render({Asked}, {.OutputPath = "/dev/full"});
+    EXPECT_EQ(Full.ExitCode, 1) << Asked;
+    EXPECT_EQ(
+        Full.Errors.rfind("wirepose-render: standard output: writing failed at offset 0 of ", 0),
+        0u)
+        << Full.Errors;
+    EXPECT_EQ(std::count(Full.Errors.begin(), Full.Errors.end(), '\n'), 1) << Full.Errors;
+  }
 }
 
 }  // namespace

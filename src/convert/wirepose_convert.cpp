@@ -170,17 +170,22 @@ int main(int ArgCount, char** Args) {
       return Complain(StandardOutput, *Problem);
     return Done;
   }
+  // An empty name (a script's unset variable) names no file; a line about it would name nothing.
+  const char* const Empty = ": an empty name is not a file name";
   if (ListOnly) {
     if (Force) return WrongUsage("-f: --list writes no file, so it replaces none");
     if (Files.empty()) return WrongUsage("--list: IN.mdl is missing");
     if (Files.size() > 1)
       return WrongUsage(EscapedText(Files[1]) + ": --list takes one file, IN.mdl");
+    if (Files[0].empty()) return WrongUsage(std::string("IN.mdl") + Empty);
     return Convert(Files[0], "", false, true);
   }
   if (Files.empty()) return WrongUsage("IN.mdl and OUT.mdl are missing");
   if (Files.size() == 1) return WrongUsage("OUT.mdl is missing after " + EscapedText(Files[0]));
   if (Files.size() > 2)
     return WrongUsage(EscapedText(Files[2]) + ": one file too many: IN.mdl and OUT.mdl are taken");
+  if (Files[0].empty()) return WrongUsage(std::string("IN.mdl") + Empty);
+  if (Files[1].empty()) return WrongUsage(std::string("OUT.mdl") + Empty);
   if (Files[1] == "-" && StandardOutputIsTerminal())
     return WrongUsage("-: standard output is a terminal: a model file is not written there");
   return Convert(Files[0], Files[1], Force, false);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -109,9 +110,16 @@ Covers CoversOf(int S, int T) {
   return C;
 }
 
+// No exception may cross giflib: bytes that cannot be held are a short write, which ends the
+// GIF with this problem first.
 int AppendGifBytes(GifFileType* Gif, const GifByteType* Data, int Length) {
-  auto* Out = static_cast<PictureBytes*>(Gif->UserData);
-  Out->insert(Out->end(), Data, Data + Length);
+  auto* A = static_cast<Animation*>(Gif->UserData);
+  try {
+    A->Bytes.insert(A->Bytes.end(), Data, Data + Length);
+  } catch (const std::bad_alloc&) {
+    if (A->Problem.empty()) A->Problem = "the GIF needs more memory than this process may have";
+    return 0;
+  }
   return Length;
 }
 
@@ -221,7 +229,7 @@ void StartAnimation(Animation& A, int Scale) {
   A.Shown.assign(PageSize, 0);
   A.Rows.assign(static_cast<size_t>(ScreenWidth * Scale), 0);
   int Error = 0;
-  A.Gif = EGifOpen(&A.Bytes, AppendGifBytes, &Error);
+  A.Gif = EGifOpen(&A, AppendGifBytes, &Error);
   if (A.Gif == nullptr) Fail(A, "cannot start the GIF", Error);
 }
 

@@ -60,8 +60,8 @@ std::string StartPages() {
   return {};
 }
 
-// The viewer's passes, each page from the last key on handed to Take; the frame the keys step to
-// that the file does not hold, or nothing.
+// The viewer's passes, each page from the last key on handed to Take until it returns false (the
+// picture cannot be made); the frame the keys step to that the file does not hold, or nothing.
 template <typename TakePage>
 std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take) {
   bool QuitRequested = false;
@@ -81,8 +81,9 @@ std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take)
   }
   for (int64_t K = 0; K <= S.Frames; ++K) {
     RunLoopPass(V, M, QuitRequested);
-    if (S.Kind == PictureKind::Animation || K == S.Frames)
-      Take(PagePixels(VisualPage()), CurrentPalette());
+    if ((S.Kind == PictureKind::Animation || K == S.Frames) &&
+        !Take(PagePixels(VisualPage()), CurrentPalette()))
+      break;
   }
   return {};
 }
@@ -148,6 +149,7 @@ Rendering RenderModel(Model& M, const RenderSettings& S) {
       case PictureKind::Thumbnail: Picture = ThumbnailPng(Page, Colours, S.ThumbnailSize); break;
       case PictureKind::Png: Picture = IndexedPng(Page, Colours, S.Scale); break;
     }
+    return Frames.Problem.empty();
   });
   if (S.Kind == PictureKind::Animation) Picture = FinishAnimation(Frames);
   SetFatalStopHandler(nullptr);

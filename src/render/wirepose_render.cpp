@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,9 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
   if (Files.empty()) return ArgumentError{"IN", "missing, and OUT too"};
   if (Files.size() == 1) return ArgumentError{"OUT", "missing"};
   if (Files.size() > 2) return ArgumentError{Files[2], "only IN and OUT are taken"};
+  // An empty name (a script's unset variable) names no file; a line about it would name nothing.
+  if (Files[0].empty()) return ArgumentError{"IN", "an empty name is not a file name"};
+  if (Files[1].empty()) return ArgumentError{"OUT", "an empty name is not a file name"};
   O.In = Files[0];
   O.Out = Files[1];
   const bool ToStandardOutput = O.Out == "-";
@@ -169,15 +174,24 @@ int Render(const Options& O) {
   if (const std::optional<std::string> Why = CheckOutputFile(O.Out, O.Force, &In.Info))
     return Complain(OutName, *Why);
   auto M = std::make_unique<Model>();
-  if (const std::optional<std::string> Problem = LoadForRendering(O.In, In.Bytes, *M))
-    return Complain(InName, *Problem);
+  try {
+    if (const std::optional<std::string> Problem = LoadForRendering(O.In, In.Bytes, *M))
+      return Complain(InName, *Problem);
+  } catch (const std::bad_alloc&) {
+    return Complain(InName, "needs more memory than this process may have");
+  }
   RenderSettings Settings = {.Keys = O.Keys, .Frames = O.Frames, .Scale = O.Scale};
   if (O.Animate) Settings.Kind = PictureKind::Animation;
   if (O.Thumbnail > 0) {
     Settings.Kind = PictureKind::Thumbnail;
     Settings.ThumbnailSize = O.Thumbnail;
   }
-  const Rendering Picture = RenderModel(*M, Settings);
+  Rendering Picture;
+  try {
+    Picture = RenderModel(*M, Settings);
+  } catch (const std::bad_alloc&) {
+    return Complain(OutName, "the picture needs more memory than this process may have");
+  }
   if (!Picture.InputProblem.empty()) return Complain(InName, Picture.InputProblem);
   if (!Picture.PictureProblem.empty()) return Complain(OutName, Picture.PictureProblem);
   if (const std::optional<std::string> Why =
@@ -200,8 +214,11 @@ int main(int ArgCount, char** Args) {
     return WrongArguments;
   }
   if (O.Asked != nullptr) {
-    std::fputs(O.Asked, stdout);
-    return std::fflush(stdout) == 0 ? Done : Failed;
+    const std::span<const uint8_t> Text(reinterpret_cast<const uint8_t*>(O.Asked),
+                                        std::strlen(O.Asked));
+    if (const std::optional<std::string> Why = WriteOutputFile("-", Text, false, nullptr))
+      return Complain("standard output", *Why);
+    return Done;
   }
   return Render(O);
 }
