@@ -124,6 +124,25 @@ TEST(Open, AFailedConversionStops) {
   }
 }
 
+// A later-layout file that cannot even be examined (100 GiB cannot be mapped under a low
+// address-space limit) stops with the line that says why; it is not shown raw.
+TEST(Open, ALaterFileThatCannotBeReadStops) {
+#ifdef WIREPOSE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+#endif
+  const Folder F;
+  const std::string Sparse = F / "sparse.mdl";
+  fs::copy_file(LaterSample, Sparse);
+  fs::resize_file(Sparse, uintmax_t{100} << 30);
+  const ProcessResult R =
+      RunProcess({"/bin/sh", "-c", "ulimit -v 1048576; exec \"$0\" \"$@\"", OPEN_PATH, Sparse},
+                 {.Unset = NoDisplay, .CaptureErrors = true});
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(R.Output, "");  // no header report: the viewer did not run
+  EXPECT_EQ(R.Errors, "wirepose-open: " + Sparse +
+                          ": cannot be mapped into memory: Cannot allocate memory\n");
+}
+
 // The viewer started by wirepose-open for a later-layout file, found among its children.
 struct OpenedCopy {
   int Viewer = -1;

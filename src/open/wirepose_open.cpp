@@ -4,8 +4,9 @@
 //   wirepose-open FILE
 // The viewer and the converter are the ones installed beside this program. Exit codes: the
 // viewer's (a viewer ended by a signal ends this program by the same signal); the converter's,
-// after its own line, when it cannot make the copy; 1 when the temporary folder cannot be made or
-// removed; 2 wrong arguments; 127 a program beside this one cannot be started.
+// after its own line, when it cannot make the copy; 1 when a later-layout file cannot be examined
+// or the temporary folder cannot be made or removed; 2 wrong arguments; 127 a program beside this
+// one cannot be started.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,11 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/later_layout.h"
 #include "model/records.h"
+#include "platform/input_file.h"
 #include "platform/safe_text.h"
 #include "platform/version.h"
 
@@ -91,6 +95,24 @@ bool InLaterLayout(const std::string& File) {
   const bool Read = Regular && pread(Fd, Version, sizeof Version, VersionOffset) == 4;
   close(Fd);
   return Read && GetI32(Version) == LaterLayoutVersion;
+}
+
+// What the converter's reader makes of a file whose Version says the later layout: whether it
+// takes the file (one it refuses is of another kind whose bytes read 6 there, and goes to the
+// viewer as it is), or why the file cannot be examined at all, which stops the run: such a file
+// is never shown raw.
+struct LayoutCheck {
+  bool Later = false;
+  std::string Problem;
+};
+LayoutCheck CheckLayout(const std::string& File) {
+  try {
+    const InputFile In = OpenInputFile(File);
+    if (!In.Problem.empty()) return {false, In.Problem};
+    return {!ReadLaterLayout(In.Bytes).Problem, ""};
+  } catch (const std::bad_alloc&) {
+    return {false, "needs more memory than this process may have"};
+  }
 }
 
 struct Signals {
@@ -220,7 +242,7 @@ bool RemoveFolder(const std::string& Folder) {
   return false;
 }
 
-// Shows File through a converted copy; the converter has already accepted it once.
+// Shows File through a converted copy; the converter's reader has already accepted it.
 int ShowConverted(Signals& S, const std::string& Folder, const std::string& File,
                   const std::string& Base) {
   const std::string Viewer = Folder + "/wirepose";
@@ -277,28 +299,18 @@ int main(int ArgCount, char** Args) {
   if (InLaterLayout(File)) {
     Signals S;
     TakeSignals(S);
-    // A file the converter refuses is not one of the later layout after all (a file of another
-    // kind whose bytes happen to read 6 there): the viewer shows it as it is.
-    const std::optional<Outcome> Accepted =
-        Run(S, {*Folder + "/wirepose-convert", "--list", "--", File}, "", true);
+    const LayoutCheck Check = CheckLayout(File);
+    TakePending(S);
     if (S.First != 0) EndBy(S.First);
-    if (!Accepted) return CannotStart;
-    if (Accepted->Signal == 0 && Accepted->ExitCode == 0) {
+    if (!Check.Problem.empty()) {
+      Say(EscapedText(File) + ": " + Check.Problem);
+      return Failed;
+    }
+    if (Check.Later) {
       const size_t Slash = File.rfind('/');
       return ShowConverted(S, *Folder, File,
                            Slash == std::string::npos ? File : File.substr(Slash + 1));
     }
-    if (Accepted->Signal != 0) {
-      SayEndedBy(Accepted->Signal);
-      EndBy(Accepted->Signal);
-    }
-    if (Accepted->ExitCode != Failed) {
-      Say("wirepose-convert --list " + EscapedText(File) + " gave exit code " +
-          std::to_string(Accepted->ExitCode));
-      return Accepted->ExitCode;
-    }
-    TakePending(S);
-    if (S.First != 0) EndBy(S.First);
     signal(SIGPIPE, sigismember(&S.Defaulted, SIGPIPE) ? SIG_DFL : SIG_IGN);
     sigprocmask(SIG_SETMASK, &S.Before, nullptr);
   }
