@@ -99,6 +99,31 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
   return Table;
 }();
 
+// Sets the pixels of steps k = 0 .. Count - 1 from Start: k along the major axis and the whole
+// part of the 32.32 fixed-point sum Moved + k Step along the minor one. Each pixel is found from
+// k alone, four to a pass; the last four end at the last step, setting some pixels a second time,
+// which changes nothing.
+template <int64_t Major>
+[[gnu::always_inline]] inline void SetSteps(uint8_t* Start, int64_t Count, uint64_t Moved,
+                                            uint64_t Step, int64_t Minor, uint8_t Colour) {
+  const auto Set = [&](int64_t K) {
+    const auto Whole =
+        static_cast<int64_t>((Moved + static_cast<uint64_t>(K) * Step) >> FractionBits);
+    Start[K * Major + Whole * Minor] = Colour;
+  };
+  if (Count < 4) {
+    for (int64_t K = 0; K < Count; ++K) Set(K);
+    return;
+  }
+  for (int64_t K = 0; K + 4 < Count; K += 4) {
+    Set(K);
+    Set(K + 1);
+    Set(K + 2);
+    Set(K + 3);
+  }
+  for (int64_t K = Count - 4; K < Count; ++K) Set(K);
+}
+
 // The steps of a line that are to be set: the major coordinate moves by one each step, the minor
 // one as the error term (below 2 Len at step Lo, growing by 2 A a step) passes each multiple of
 // 2 Len.
@@ -158,17 +183,13 @@ struct LineSteps {
     Step = Over(static_cast<uint64_t>(L.A), static_cast<uint64_t>(L.Len));
     Moved = Over(static_cast<uint64_t>(Remainder), static_cast<uint64_t>(TwoLen));
   }
-  // The whole part grows by at most one a step (A <= Len): the pixel moves along the major axis,
-  // or diagonally where the whole part changes. The pointer only ever moves onto a pixel of the
-  // line.
-  uint8_t* At = Pixels + Offset + static_cast<int64_t>(Moved >> FractionBits) * L.MinorStep;
-  const int64_t Diagonal = L.MajorStep + L.MinorStep;
-  *At = Colour;
-  for (int64_t K = L.Hi - L.Lo; K > 0; --K) {
-    const uint64_t Next = Moved + Step;
-    At += ((Next ^ Moved) >> FractionBits) != 0 ? Diagonal : L.MajorStep;
-    Moved = Next;
-    *At = Colour;
+  const int64_t Count = L.Hi - L.Lo + 1;
+  uint8_t* Start = Pixels + Offset;
+  switch (L.MajorStep) {
+    case 1: return SetSteps<1>(Start, Count, Moved, Step, L.MinorStep, Colour);
+    case -1: return SetSteps<-1>(Start, Count, Moved, Step, L.MinorStep, Colour);
+    case ScreenWidth: return SetSteps<ScreenWidth>(Start, Count, Moved, Step, L.MinorStep, Colour);
+    default: return SetSteps<-ScreenWidth>(Start, Count, Moved, Step, L.MinorStep, Colour);
   }
 }
 
