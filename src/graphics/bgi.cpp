@@ -99,18 +99,10 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
   return Table;
 }();
 
-// Sets the pixels of steps k = 0 .. Count - 1 from Start: k along the major axis and the whole
-// part of the 32.32 fixed-point sum Moved + k Step along the minor one. Each pixel is found from
-// k alone, four to a pass; the last four end at the last step, setting some pixels a second time,
-// which changes nothing.
-template <int64_t Major>
-[[gnu::always_inline]] inline void SetSteps(uint8_t* Start, int64_t Count, uint64_t Moved,
-                                            uint64_t Step, int64_t Minor, uint8_t Colour) {
-  const auto Set = [&](int64_t K) {
-    const auto Whole =
-        static_cast<int64_t>((Moved + static_cast<uint64_t>(K) * Step) >> FractionBits);
-    Start[K * Major + Whole * Minor] = Colour;
-  };
+// Calls Set(k) for k = 0 .. Count - 1, four to a pass; the last four end at the last step, so
+// some are called a second time, which for setting a pixel changes nothing.
+template <typename SetStep>
+[[gnu::always_inline]] inline void ForEachStep(int64_t Count, const SetStep& Set) {
   if (Count < 4) {
     for (int64_t K = 0; K < Count; ++K) Set(K);
     return;
@@ -121,7 +113,32 @@ template <int64_t Major>
     Set(K + 2);
     Set(K + 3);
   }
-  for (int64_t K = Count - 4; K < Count; ++K) Set(K);
+  Set(Count - 4);
+  Set(Count - 3);
+  Set(Count - 2);
+  Set(Count - 1);
+}
+
+// Sets the pixels of steps k = 0 .. Count - 1 from Start: k along the major axis and the whole
+// part of the 32.32 fixed-point sum Moved + k Step along the minor one, each found from k alone.
+[[gnu::always_inline]] inline void SetSteps(uint8_t* Start, int64_t Count, uint64_t Moved,
+                                            uint64_t Step, int64_t Major, int64_t Minor,
+                                            uint8_t Colour) {
+  if (Major == 1 || Major == -1) {  // along a row, a multiple of the row's length across
+    ForEachStep(Count, [&](int64_t K) {
+      const auto Whole =
+          static_cast<int64_t>((Moved + static_cast<uint64_t>(K) * Step) >> FractionBits);
+      Start[K * Major + Whole * Minor] = Colour;
+    });
+    return;
+  }
+  // Down or up a column, one pixel across (Minor is 1 or -1): k Major plus Minor times the whole
+  // part is itself the whole part of one sum, as adding whole numbers commutes with taking it.
+  // Going left, -floor(m) is floor(2^32 - 1 - m) for m in 32.32. Below 2^52 in magnitude.
+  const int64_t First = Minor > 0 ? static_cast<int64_t>(Moved)
+                                  : static_cast<int64_t>((uint64_t{1} << FractionBits) - 1 - Moved);
+  const int64_t Each = Major * (int64_t{1} << FractionBits) + Minor * static_cast<int64_t>(Step);
+  ForEachStep(Count, [&](int64_t K) { Start[(First + K * Each) >> FractionBits] = Colour; });
 }
 
 // The steps of a line that are to be set: the major coordinate moves by one each step, the minor
@@ -144,7 +161,7 @@ struct LineSteps {
   const int64_t TwoLen = 2 * L.Len;
   int64_t Offset = L.Offset;
   int64_t Remainder = L.Remainder;
-  if (L.A > 0 && 4 * L.A <= L.Len && L.Len >= 64) {
+  if (L.Len >= 64 && L.A > 0 && 4 * L.A <= L.Len) {
     for (int64_t Left = L.Hi - L.Lo + 1; Left > 0;) {
       const auto ToMove = static_cast<uint32_t>(TwoLen - Remainder + TwoA - 1);  // below 2^18
       const int64_t Run = std::min<int64_t>(Left, ToMove / static_cast<uint32_t>(TwoA));
@@ -183,14 +200,7 @@ struct LineSteps {
     Step = Over(static_cast<uint64_t>(L.A), static_cast<uint64_t>(L.Len));
     Moved = Over(static_cast<uint64_t>(Remainder), static_cast<uint64_t>(TwoLen));
   }
-  const int64_t Count = L.Hi - L.Lo + 1;
-  uint8_t* Start = Pixels + Offset;
-  switch (L.MajorStep) {
-    case 1: return SetSteps<1>(Start, Count, Moved, Step, L.MinorStep, Colour);
-    case -1: return SetSteps<-1>(Start, Count, Moved, Step, L.MinorStep, Colour);
-    case ScreenWidth: return SetSteps<ScreenWidth>(Start, Count, Moved, Step, L.MinorStep, Colour);
-    default: return SetSteps<-ScreenWidth>(Start, Count, Moved, Step, L.MinorStep, Colour);
-  }
+  SetSteps(Pixels + Offset, L.Hi - L.Lo + 1, Moved, Step, L.MajorStep, L.MinorStep, Colour);
 }
 
 // The pixels of a line: along its major axis (x on ties) step i = 0 .. Len moves the major
@@ -198,7 +208,8 @@ struct LineSteps {
 // extent. A line with both ends on the screen is stepped whole. Otherwise the steps whose pixel
 // lies on the screen form one interval, found by division, so only visible pixels are visited.
 // Returns the number of pixels set.
-int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
+[[gnu::always_inline]] inline int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2,
+                                               uint8_t Colour) {
   const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
   const int64_t M0 = XMajor ? X1 : Y1;
   const int64_t N0 = XMajor ? Y1 : X1;
