@@ -233,6 +233,53 @@ TEST_F(Graphics, APageDrawnAgainHoldsWhatWasDrawnLast) {
   }
 }
 
+// A page cleared and drawn again pass after pass, with fewer lines after more, none, or others,
+// on its ground or another: after each pass it holds what a page drawn fresh with that pass
+// holds, pixel for pixel, with no line of an earlier pass left behind or missing, and counts the
+// pixels of that pass's lines.
+TEST_F(Graphics, APageDrawnWithFewerLinesKeepsNoneOfTheEarlierOnes) {
+  const DrawStep Ground = {'C', 0};
+  const DrawStep A = {'L', 1, 10, 10, 600, 300};
+  const DrawStep B = {'L', 1, 5, 340, 630, 5};
+  const DrawStep C = {'L', 1, 320, 0, 321, 349};
+  const DrawStep D = {'L', 1, 0, 175, 639, 176};
+  const std::vector<DrawStep> Many = {Ground, A, B, C, D};
+  const std::vector<DrawStep> Few = {Ground, A};
+  const std::vector<DrawStep> None = {Ground};
+  const std::vector<DrawStep> Other = {Ground, C};
+  const std::vector<DrawStep> NoneOnGrey = {{'C', 3}};
+  const std::vector<DrawStep> ManyOnGrey = {{'C', 3}, A, B, C, D};
+  const std::vector<std::vector<std::vector<DrawStep>>> Cases = {
+      {Many, Few, None},               // fewer, then none
+      {Many, Few, Other},              // fewer, then another
+      {Many, Few, Few, None},          // fewer twice
+      {Many, None, Few},               // none, then some
+      {Many, Few, Many, Few, None},    // back and forth
+      {Many, Many, Few, Other},        // the same again first
+      {Many, NoneOnGrey, ManyOnGrey},  // another ground, then the lines it had on the first
+  };
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    StopGraphics();  // each case on pages just started, whatever the cases before drew
+    StartGraphics();
+    for (size_t Pass = 0; Pass < Cases[I].size(); ++Pass) {
+      SetActivePage(1);
+      Perform({{'C', 9}});
+      const long long Start = PixelsPlotted();
+      Perform(Cases[I][Pass]);
+      const long long Plotted = PixelsPlotted() - Start;
+      const PageView Fresh = PagePixels(1);
+      const std::vector<uint8_t> Expected(Fresh.begin(), Fresh.end());
+      SetActivePage(0);
+      const long long Before = PixelsPlotted();
+      Perform(Cases[I][Pass]);
+      EXPECT_EQ(PixelsPlotted() - Before, Plotted) << "case " << I << ", pass " << Pass;
+      const PageView Page = PagePixels(0);
+      EXPECT_TRUE(std::equal(Page.begin(), Page.end(), Expected.begin()))
+          << "case " << I << ", pass " << Pass;
+    }
+  }
+}
+
 TEST_F(Graphics, FarOffLinesCostOnlyTheirVisiblePart) {
   SetColor(1);
   const auto Start = std::chrono::steady_clock::now();

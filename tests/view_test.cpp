@@ -242,8 +242,8 @@ TEST(ProjectVertices, WritesOnlyCountEntries) {
   EXPECT_EQ(Points[MaxEntries - 1].X, 320);
 }
 
-// Rounded half to even over the whole range, the low 16 bits kept; no conversion raises a
-// floating-point flag.
+// Rounded half to even over the whole range, the low 16 bits kept, the same by either path; no
+// conversion raises a floating-point flag.
 TEST(Arithmetic, RoundLow16) {
   struct Case {
     long double Value;
@@ -255,6 +255,19 @@ TEST(Arithmetic, RoundLow16) {
       {25.5L, 26},
       {65535.5L, 0},         // 65536
       {0x1p62L * 3 + 5, 5},  // beyond the fast range, still exact
+      // Either side of 1, where the rounding without a branch begins.
+      {0.5L, 0},
+      {-0.5L, 0},
+      {0.75L, 1},
+      {-0.75L, -1},
+      {0x0.ffffffffffffffffp0L, 1},
+      {1.0L, 1},
+      {-1.0L, -1},
+      {1.5L, 2},
+      {-2.5L, -2},
+      {640.5L, 640},
+      {-641.5L, -642},
+      {0x1p-16400L, 0},
       {-0x1p70L - 1.0L, 0},  // the 1 is below the resolution at this size
       // From 2^62 to 2^63 the resolution is 1/2: halves round to even there too.
       {0x1p62L - 0.5L, 0},
@@ -278,6 +291,7 @@ TEST(Arithmetic, RoundLow16) {
   for (const Case& C : Cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
     EXPECT_EQ(RoundLow16(C.Value), C.Expected) << static_cast<double>(C.Value);
+    EXPECT_EQ(RoundLow16AnyRange(C.Value), C.Expected) << static_cast<double>(C.Value);
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << static_cast<double>(C.Value);
   }
   EXPECT_EQ(Wrap16(32767 + 10), -32759);

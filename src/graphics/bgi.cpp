@@ -99,32 +99,84 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
   return Table;
 }();
 
-// Steps Lo .. Hi of a line from the pixel at Offset: the major coordinate moves by one each
-// step, the minor one as the error term Remainder (below 2 Len at step Lo, growing by 2 A a step)
-// passes each multiple of 2 Len. A line that keeps its minor coordinate for four steps or more
-// goes a run at a time: the steps up to the next minor move are counted by one division, and a
-// run along a row is one fill.
-[[gnu::always_inline]] inline void StepLine(uint8_t* Pixels, int64_t Offset, int64_t Lo, int64_t Hi,
-                                            int64_t Remainder, int64_t A, int64_t Len,
-                                            int64_t MajorStep, int64_t MinorStep, uint8_t Colour) {
-  const int64_t TwoA = 2 * A;
-  const int64_t TwoLen = 2 * Len;
-  if (A > 0 && 4 * A <= Len && Len >= 64) {
-    for (int64_t Left = Hi - Lo + 1; Left > 0;) {
+// Calls Set(k) for k = 0 .. Count - 1, four to a pass; the last four end at the last step, so
+// some are called a second time, which for setting a pixel changes nothing.
+template <typename SetStep>
+[[gnu::always_inline]] inline void ForEachStep(int64_t Count, const SetStep& Set) {
+  if (Count < 4) {
+    for (int64_t K = 0; K < Count; ++K) Set(K);
+    return;
+  }
+  for (int64_t K = 0; K + 4 < Count; K += 4) {
+    Set(K);
+    Set(K + 1);
+    Set(K + 2);
+    Set(K + 3);
+  }
+  Set(Count - 4);
+  Set(Count - 3);
+  Set(Count - 2);
+  Set(Count - 1);
+}
+
+// Sets the pixels of steps k = 0 .. Count - 1 from Start: k along the major axis and the whole
+// part of the 32.32 fixed-point sum Moved + k Step along the minor one, each found from k alone.
+[[gnu::always_inline]] inline void SetSteps(uint8_t* Start, int64_t Count, uint64_t Moved,
+                                            uint64_t Step, int64_t Major, int64_t Minor,
+                                            uint8_t Colour) {
+  if (Major == 1 || Major == -1) {  // along a row, a multiple of the row's length across
+    ForEachStep(Count, [&](int64_t K) {
+      const auto Whole =
+          static_cast<int64_t>((Moved + static_cast<uint64_t>(K) * Step) >> FractionBits);
+      Start[K * Major + Whole * Minor] = Colour;
+    });
+    return;
+  }
+  // Down or up a column, one pixel across (Minor is 1 or -1): k Major plus Minor times the whole
+  // part is itself the whole part of one sum, as adding whole numbers commutes with taking it.
+  // Going left, -floor(m) is floor(2^32 - 1 - m) for m in 32.32. Below 2^52 in magnitude.
+  const int64_t First = Minor > 0 ? static_cast<int64_t>(Moved)
+                                  : static_cast<int64_t>((uint64_t{1} << FractionBits) - 1 - Moved);
+  const int64_t Each = Major * (int64_t{1} << FractionBits) + Minor * static_cast<int64_t>(Step);
+  ForEachStep(Count, [&](int64_t K) { Start[(First + K * Each) >> FractionBits] = Colour; });
+}
+
+// The steps of a line that are to be set: the major coordinate moves by one each step, the minor
+// one as the error term (below 2 Len at step Lo, growing by 2 A a step) passes each multiple of
+// 2 Len.
+struct LineSteps {
+  int64_t Offset;     // the pixel of step Lo
+  int64_t Lo, Hi;     // the first and last step set
+  int64_t Remainder;  // the error term at step Lo
+  int64_t A, Len;     // the minor and major extents, A <= Len
+  int64_t MajorStep;  // from one pixel to the next along the major axis
+  int64_t MinorStep;  // and along the minor one
+};
+
+// Sets the pixels of steps Lo .. Hi. A line that keeps its minor coordinate for four steps or
+// more goes a run at a time: the steps up to the next minor move are counted by one division, and
+// a run along a row is one fill.
+[[gnu::always_inline]] inline void StepLine(uint8_t* Pixels, const LineSteps& L, uint8_t Colour) {
+  const int64_t TwoA = 2 * L.A;
+  const int64_t TwoLen = 2 * L.Len;
+  int64_t Offset = L.Offset;
+  int64_t Remainder = L.Remainder;
+  if (L.Len >= 64 && L.A > 0 && 4 * L.A <= L.Len) {
+    for (int64_t Left = L.Hi - L.Lo + 1; Left > 0;) {
       const auto ToMove = static_cast<uint32_t>(TwoLen - Remainder + TwoA - 1);  // below 2^18
       const int64_t Run = std::min<int64_t>(Left, ToMove / static_cast<uint32_t>(TwoA));
-      if (MajorStep == 1 || MajorStep == -1) {
-        std::memset(Pixels + (MajorStep > 0 ? Offset : Offset - Run + 1), Colour,
+      if (L.MajorStep == 1 || L.MajorStep == -1) {
+        std::memset(Pixels + (L.MajorStep > 0 ? Offset : Offset - Run + 1), Colour,
                     static_cast<size_t>(Run));
       } else {
-        for (int64_t K = 0; K < Run; ++K) Pixels[Offset + K * MajorStep] = Colour;
+        for (int64_t K = 0; K < Run; ++K) Pixels[Offset + K * L.MajorStep] = Colour;
       }
-      Offset += Run * MajorStep;
+      Offset += Run * L.MajorStep;
       Left -= Run;
       Remainder += Run * TwoA;
       if (Remainder >= TwoLen) {
         Remainder -= TwoLen;
-        Offset += MinorStep;
+        Offset += L.MinorStep;
       }
     }
     return;
@@ -138,52 +190,26 @@ constexpr std::array<uint64_t, ScreenWidth> Reciprocals = [] {
   // table, off by less than A / 2^32 a step: below 1 / 2 Len too, as 2 Len^3 < 2^32.
   uint64_t Step = 0;
   uint64_t Moved = 0;
-  if (Lo == 0 && Len < ScreenWidth) {
-    Step = static_cast<uint64_t>(A) * Reciprocals[static_cast<size_t>(Len)];
+  if (L.Lo == 0 && L.Len < ScreenWidth) {
+    Step = static_cast<uint64_t>(L.A) * Reciprocals[static_cast<size_t>(L.Len)];
     Moved = uint64_t{1} << (FractionBits - 1);
   } else {
     const auto Over = [](uint64_t Numerator, uint64_t Denominator) {
       return ((Numerator << FractionBits) + Denominator - 1) / Denominator;
     };
-    Step = Over(static_cast<uint64_t>(A), static_cast<uint64_t>(Len));
+    Step = Over(static_cast<uint64_t>(L.A), static_cast<uint64_t>(L.Len));
     Moved = Over(static_cast<uint64_t>(Remainder), static_cast<uint64_t>(TwoLen));
   }
-  // The whole part grows by at most one a step (A <= Len): the pixel moves along the major axis,
-  // or diagonally where the whole part changes. The pointer only ever moves onto a pixel of the
-  // line.
-  uint8_t* At = Pixels + Offset + static_cast<int64_t>(Moved >> FractionBits) * MinorStep;
-  const int64_t Diagonal = MajorStep + MinorStep;
-  *At = Colour;
-  for (int64_t K = Hi - Lo; K > 0; --K) {
-    const uint64_t Next = Moved + Step;
-    At += ((Next ^ Moved) >> FractionBits) != 0 ? Diagonal : MajorStep;
-    Moved = Next;
-    *At = Colour;
-  }
+  SetSteps(Pixels + Offset, L.Hi - L.Lo + 1, Moved, Step, L.MajorStep, L.MinorStep, Colour);
 }
 
 // The pixels of a line: along its major axis (x on ties) step i = 0 .. Len moves the major
 // coordinate by one and the minor one to floor((2 i A + Len) / (2 Len)), A being the minor
-// extent. A line with both ends on the screen is stepped whole, with no clipping. Otherwise the
-// steps whose pixel lies on the screen form one interval, found by division, so only visible
-// pixels are visited. Returns the number of pixels set.
-int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
-  if (OnScreen(X1, Y1) && OnScreen(X2, Y2)) {
-    const int DX = X2 - X1;
-    const int DY = Y2 - Y1;
-    const bool XMajor = std::abs(DX) >= std::abs(DY);
-    const int64_t Len = XMajor ? std::abs(DX) : std::abs(DY);
-    const int64_t A = XMajor ? std::abs(DY) : std::abs(DX);
-    const int64_t Across = DX < 0 ? -1 : 1;
-    const int64_t Down = DY < 0 ? -ScreenWidth : ScreenWidth;
-    if (Len == 0) {
-      Page[static_cast<size_t>(Y1 * ScreenWidth + X1)] = Colour;
-      return 1;
-    }
-    StepLine(Page.data(), int64_t{Y1} * ScreenWidth + X1, 0, Len, Len, A, Len,
-             XMajor ? Across : Down, XMajor ? Down : Across, Colour);
-    return Len + 1;
-  }
+// extent. A line with both ends on the screen is stepped whole. Otherwise the steps whose pixel
+// lies on the screen form one interval, found by division, so only visible pixels are visited.
+// Returns the number of pixels set.
+[[gnu::always_inline]] inline int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2,
+                                               uint8_t Colour) {
   const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
   const int64_t M0 = XMajor ? X1 : Y1;
   const int64_t N0 = XMajor ? Y1 : X1;
@@ -193,30 +219,49 @@ int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colou
   const int64_t SN = DN < 0 ? -1 : 1;
   const int64_t Len = std::abs(DM);
   const int64_t A = std::abs(DN);
-  const int64_t MSize = XMajor ? ScreenWidth : ScreenHeight;
-  const int64_t NSize = XMajor ? ScreenHeight : ScreenWidth;
-
-  // Steps whose major coordinate is on the screen.
-  int64_t Lo = std::max<int64_t>(0, SM > 0 ? -M0 : M0 - (MSize - 1));
-  int64_t Hi = std::min<int64_t>(Len, SM > 0 ? MSize - 1 - M0 : M0);
-  // Minor offsets t that are on the screen.
-  const int64_t TLo = SN > 0 ? -N0 : N0 - (NSize - 1);
-  const int64_t THi = SN > 0 ? NSize - 1 - N0 : N0;
-  if (Lo > Hi || THi < 0 || TLo > A) return 0;
-  if (A > 0) {
-    if (TLo > 0) Lo = std::max(Lo, CeilDiv(2 * Len * TLo - Len, 2 * A));
-    if (THi < A) Hi = std::min(Hi, CeilDiv(2 * Len * (THi + 1) - Len, 2 * A) - 1);
-    if (Lo > Hi) return 0;
+  int64_t Lo = 0;
+  int64_t Hi = Len;
+  if (!OnScreen(X1, Y1) || !OnScreen(X2, Y2)) {
+    const int64_t MSize = XMajor ? ScreenWidth : ScreenHeight;
+    const int64_t NSize = XMajor ? ScreenHeight : ScreenWidth;
+    // Steps whose major coordinate is on the screen.
+    Lo = std::max<int64_t>(0, SM > 0 ? -M0 : M0 - (MSize - 1));
+    Hi = std::min<int64_t>(Len, SM > 0 ? MSize - 1 - M0 : M0);
+    // Minor offsets t that are on the screen.
+    const int64_t TLo = SN > 0 ? -N0 : N0 - (NSize - 1);
+    const int64_t THi = SN > 0 ? NSize - 1 - N0 : N0;
+    if (Lo > Hi || THi < 0 || TLo > A) return 0;
+    if (A > 0) {
+      if (TLo > 0) Lo = std::max(Lo, CeilDiv(2 * Len * TLo - Len, 2 * A));
+      if (THi < A) Hi = std::min(Hi, CeilDiv(2 * Len * (THi + 1) - Len, 2 * A) - 1);
+      if (Lo > Hi) return 0;
+    }
+  }
+  if (Len == 0) {  // a point, on the screen
+    Page[static_cast<size_t>(Y1 * ScreenWidth + X1)] = Colour;
+    return 1;
   }
 
-  // Step Lo: its minor offset and the error term left over.
-  const int64_t Numerator = 2 * Lo * A + Len;
-  const int64_t T = Numerator / (2 * Len);
+  // Step Lo: its minor offset and the error term left over; at the start none and Len.
+  int64_t T = 0;
+  int64_t Remainder = Len;
+  if (Lo > 0) {
+    const int64_t Numerator = 2 * Lo * A + Len;
+    T = Numerator / (2 * Len);
+    Remainder = Numerator % (2 * Len);
+  }
   const int64_t M = M0 + SM * Lo;
   const int64_t N = N0 + SN * T;
-  StepLine(Page.data(), XMajor ? N * ScreenWidth + M : M * ScreenWidth + N, Lo, Hi,
-           Numerator % (2 * Len), A, Len, XMajor ? SM : SM * ScreenWidth,
-           XMajor ? SN * ScreenWidth : SN, Colour);
+  StepLine(Page.data(),
+           {.Offset = XMajor ? N * ScreenWidth + M : M * ScreenWidth + N,
+            .Lo = Lo,
+            .Hi = Hi,
+            .Remainder = Remainder,
+            .A = A,
+            .Len = Len,
+            .MajorStep = XMajor ? SM : SM * ScreenWidth,
+            .MinorStep = XMajor ? SN * ScreenWidth : SN},
+           Colour);
   return Hi - Lo + 1;
 }
 

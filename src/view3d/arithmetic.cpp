@@ -6,9 +6,6 @@
 
 namespace {
 
-static_assert(sizeof(long double) == 16 && std::numeric_limits<long double>::digits == 64,
-              "extended reals are the x87 80-bit format");
-
 constexpr int ExponentBias = 16383;
 constexpr uint16_t ExponentMask = 0x7FFF;
 constexpr int16_t NotANumberResult = -32768;
@@ -17,7 +14,7 @@ constexpr int16_t NotANumberResult = -32768;
 
 // Read from the value's bits and rounded in integers: exact over the whole range, and no
 // floating-point operation runs, so none can raise a flag or be moved ahead of a range test.
-int16_t RoundLow16(long double Value) {
+int16_t RoundLow16AnyRange(long double Value) {
   const auto Bytes = std::bit_cast<std::array<uint8_t, sizeof(long double)>>(Value);
   uint64_t Significand = 0;  // its integer bit explicit: Value = Significand x 2^(Exponent - 63)
   uint16_t SignExponent = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // These rules need NaNs, infinities and exact rounding: fast-math breaks them.
@@ -21,6 +22,28 @@
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Value)));
 }
 
+// RoundLow16 for every value, read from its bits and rounded in integers.
+[[nodiscard]] int16_t RoundLow16AnyRange(long double Value);
+
 // Value rounded to the nearest integer (ties to even) and cut to its low 16 bits. Any finite
-// value wraps the same way, however large; a NaN or an infinity gives -32768.
-[[nodiscard]] int16_t RoundLow16(long double Value);
+// value wraps the same way, however large; a NaN or an infinity gives -32768. No floating-point
+// operation runs, so none raises a flag. Magnitudes from 1 up to 2^63, where the screen's points
+// lie, are rounded here without a branch on the value's bits; the rest by RoundLow16AnyRange.
+[[nodiscard]] inline int16_t RoundLow16(long double Value) {
+  static_assert(sizeof(long double) == 16 && std::numeric_limits<long double>::digits == 64,
+                "extended reals are the x87 80-bit format");
+  uint64_t Significand = 0;  // its integer bit explicit: Value = Significand x 2^(Exponent - 63)
+  uint16_t SignExponent = 0;
+  std::memcpy(&Significand, &Value, sizeof Significand);
+  std::memcpy(&SignExponent, reinterpret_cast<const uint8_t*>(&Value) + sizeof Significand,
+              sizeof SignExponent);
+  const int Shift = 63 + 16383 - (SignExponent & 0x7FFF);  // fraction bits below the integer part
+  if (Shift < 1 || Shift > 63) return RoundLow16AnyRange(Value);
+  const uint64_t Whole = Significand >> Shift;
+  const uint64_t Fraction = Significand & ((uint64_t{1} << Shift) - 1);
+  // One up past the half, and at the half when Whole is odd; the sum stays below 2^64.
+  const uint64_t Up = (Fraction + (uint64_t{1} << (Shift - 1)) - 1 + (Whole & 1)) >> Shift;
+  const uint64_t Integer = Whole + Up;
+  const uint64_t Signed = (SignExponent & 0x8000) != 0 ? uint64_t{0} - Integer : Integer;
+  return static_cast<int16_t>(static_cast<uint16_t>(Signed));
+}
