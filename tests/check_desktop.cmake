@@ -3,12 +3,7 @@
 # takes the type; and under that prefix gio names the type for both bundled samples, by their
 # names and by their bytes alone, and not for a file that is no model.
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
-                RESULT_VARIABLE Result OUTPUT_QUIET)
-if(NOT Result EQUAL 0)
-  message(FATAL_ERROR "install failed: ${Result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_prefix.cmake)
 set(Share ${PREFIX}/share)
 
 set(Entry ${Share}/applications/wirepose.desktop)

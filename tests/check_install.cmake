@@ -1,12 +1,7 @@
 # Installs the build into PREFIX and checks what lands there: the viewer, the converter, the
 # renderer and wirepose-open, which run and show their usage or version, and their manual pages,
 # compressed, which man reads without a warning.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
-                RESULT_VARIABLE Result OUTPUT_QUIET)
-if(NOT Result EQUAL 0)
-  message(FATAL_ERROR "install failed: ${Result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_prefix.cmake)
 
 execute_process(COMMAND ${PREFIX}/bin/wirepose RESULT_VARIABLE Result OUTPUT_VARIABLE Usage)
 if(NOT Result EQUAL 1 OR NOT Usage MATCHES "^Wirepose viewer")

@@ -5,12 +5,7 @@
 # one that takes a temporary file for it does); on a file it refuses it ends with 1 and writes
 # nothing.
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
-                RESULT_VARIABLE Result OUTPUT_QUIET)
-if(NOT Result EQUAL 0)
-  message(FATAL_ERROR "install failed: ${Result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_prefix.cmake)
 file(STRINGS ${PREFIX}/share/thumbnailers/wirepose.thumbnailer Exec REGEX "^Exec=")
 string(REGEX REPLACE "^Exec=" "" Exec "${Exec}")
 
