@@ -36,11 +36,6 @@ const char* const Usage =
 
 const char* const StandardOutput = "standard output";
 
-// A file's name as messages show it.
-std::string Shown(const std::string& File, const char* Standard) {
-  return File == "-" ? Standard : EscapedText(File);
-}
-
 int Complain(const std::string& Shown, const std::string& What) {
   std::fprintf(stderr, "wirepose-convert: %s: %s\n", Shown.c_str(), What.c_str());
   return Failed;
@@ -82,7 +77,7 @@ std::span<const uint8_t> BytesOf(const std::string& Text) {
 
 int ConvertBytes(const InputFile& Source, const std::string& In, const std::string& Out, bool Force,
                  bool ListOnly) {
-  const std::string InName = Shown(In, "standard input");
+  const std::string InName = NameInMessages(In, "standard input");
   const std::span<const uint8_t> File = Source.Bytes;
   const LaterReading R = ReadLaterLayout(File);
   if (R.Problem) return Complain(InName, R.Problem->What);
@@ -99,7 +94,7 @@ int ConvertBytes(const InputFile& Source, const std::string& In, const std::stri
       return Complain(StandardOutput, *Problem);
     return Done;
   }
-  const std::string OutName = Shown(Out, StandardOutput);
+  const std::string OutName = NameInMessages(Out, StandardOutput);
   struct stat OutInfo = {};
   if (Out != "-" && stat(Out.c_str(), &OutInfo) == 0 && OutInfo.st_dev == Source.Info.st_dev &&
       OutInfo.st_ino == Source.Info.st_ino)
@@ -114,11 +109,13 @@ int ConvertBytes(const InputFile& Source, const std::string& In, const std::stri
 
 int Convert(const std::string& In, const std::string& Out, bool Force, bool ListOnly) {
   const InputFile Source = OpenInputFile(In);
-  if (!Source.Problem.empty()) return Complain(Shown(In, "standard input"), Source.Problem);
+  if (!Source.Problem.empty())
+    return Complain(NameInMessages(In, "standard input"), Source.Problem);
   try {
     return ConvertBytes(Source, In, Out, Force, ListOnly);
   } catch (const std::bad_alloc&) {
-    return Complain(Shown(In, "standard input"), "needs more memory than this process may have");
+    return Complain(NameInMessages(In, "standard input"),
+                    "needs more memory than this process may have");
   }
 }
 

@@ -68,3 +68,7 @@ std::string EscapedText(std::string_view Text, bool KeepUtf8) {
   }
   return Out;
 }
+
+std::string NameInMessages(const std::string& File, const char* Stream) {
+  return File == "-" ? Stream : EscapedText(File);
+}

@@ -13,3 +13,7 @@
 // KeepUtf8, the bytes of a valid UTF-8 character that is not a control (U+0080-U+009F are).
 // Backslash and double quote become \\ and \", so the result can stand between quotes.
 [[nodiscard]] std::string EscapedText(std::string_view Text, bool KeepUtf8 = LocaleIsUtf8());
+
+// A file's name as the companion programs' lines show it: Stream ("standard input", say) for
+// "-", else the name escaped as above.
+[[nodiscard]] std::string NameInMessages(const std::string& File, const char* Stream);

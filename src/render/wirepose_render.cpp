@@ -155,20 +155,14 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
   return std::nullopt;
 }
 
-// A file's name as the lines show it: Stream for "-", escaped where its bytes could act on a
-// terminal.
-std::string NameOf(const std::string& File, const char* Stream) {
-  return File == "-" ? Stream : EscapedText(File);
-}
-
 int Complain(const std::string& Name, const std::string& What) {
   std::fprintf(stderr, "wirepose-render: %s: %s\n", Name.c_str(), What.c_str());
   return Failed;
 }
 
 int Render(const Options& O) {
-  const std::string InName = NameOf(O.In, "standard input");
-  const std::string OutName = NameOf(O.Out, "standard output");
+  const std::string InName = NameInMessages(O.In, "standard input");
+  const std::string OutName = NameInMessages(O.Out, "standard output");
   const InputFile In = OpenInputFile(O.In);
   if (!In.Problem.empty()) return Complain(InName, In.Problem);
   if (const std::optional<std::string> Why = CheckOutputFile(O.Out, O.Force, &In.Info))
