@@ -178,7 +178,8 @@ TEST_F(Graphics, LinesOfEverySlopeMatchTheirDefinition) {
   }
 }
 
-// Drawing steps: the whole page in a colour ('C'), a line ('L') or a bar ('B') in a colour.
+// Drawing steps: the whole page in a colour ('C'), a line ('L'), a line drawn back ('K') or a
+// bar ('B') in a colour.
 struct DrawStep {
   char Kind;
   int Colour;
@@ -191,6 +192,7 @@ void Perform(const std::vector<DrawStep>& Steps) {
     SetColor(S.Colour);
     if (S.Kind == 'C') Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
     if (S.Kind == 'L') Line(S.X1, S.Y1, S.X2, S.Y2);
+    if (S.Kind == 'K') LineBack(S.X1, S.Y1, S.X2, S.Y2);
     if (S.Kind == 'B') Bar(S.X1, S.Y1, S.X2, S.Y2);
   }
 }
@@ -212,6 +214,7 @@ TEST_F(Graphics, APageDrawnAgainHoldsWhatWasDrawnLast) {
       {{'C', 3}, A, B},                              // another ground
       {Ground, A, {'B', 5, 100, 100, 200, 150}, B},  // a bar among the lines
       {Ground, A, Ground, A, B},                     // cleared again on the way
+      {Ground, A, {'K', 1, 610, 11, 10, 10}, B},     // a line drawn back, which adds pixels
       {Ground},
   };
   for (size_t I = 0; I < Cases.size(); ++I) {
@@ -243,8 +246,10 @@ TEST_F(Graphics, APageDrawnWithFewerLinesKeepsNoneOfTheEarlierOnes) {
   const DrawStep B = {'L', 1, 5, 340, 630, 5};
   const DrawStep C = {'L', 1, 320, 0, 321, 349};
   const DrawStep D = {'L', 1, 0, 175, 639, 176};
-  const std::vector<DrawStep> Many = {Ground, A, B, C, D};
-  const std::vector<DrawStep> Few = {Ground, A};
+  const DrawStep T = {'L', 1, 10, 10, 610, 11};
+  const DrawStep TBack = {'K', 1, 610, 11, 10, 10};  // its steps halfway between rows
+  const std::vector<DrawStep> Many = {Ground, A, B, T, TBack, C, D};
+  const std::vector<DrawStep> Few = {Ground, A, T, TBack};
   const std::vector<DrawStep> None = {Ground};
   const std::vector<DrawStep> Other = {Ground, C};
   const std::vector<DrawStep> NoneOnGrey = {{'C', 3}};
@@ -276,6 +281,55 @@ TEST_F(Graphics, APageDrawnWithFewerLinesKeepsNoneOfTheEarlierOnes) {
       const PageView Page = PagePixels(0);
       EXPECT_TRUE(std::equal(Page.begin(), Page.end(), Expected.begin()))
           << "case " << I << ", pass " << Pass;
+    }
+  }
+}
+
+// The pixels of the page's colour-1 pixels within X0 .. X1, Y0 .. Y1, cut to the screen.
+std::set<Pixel> PixelsWithin(int X0, int Y0, int X1, int Y1) {
+  std::set<Pixel> Result;
+  const PageView P = PagePixels(ActivePage());
+  for (int Y = std::max(0, Y0); Y <= std::min(ScreenHeight - 1, Y1); ++Y) {
+    for (int X = std::max(0, X0); X <= std::min(ScreenWidth - 1, X1); ++X) {
+      if (P[static_cast<size_t>(Y * ScreenWidth + X)] == 1) Result.insert({X, Y});
+    }
+  }
+  return Result;
+}
+
+// A line drawn back over the same line drawn from its other end leaves what the two drawn with
+// Line leave, and LineSameBothWays holds only where both ways set the same pixels: every short
+// line about a point, and long ones that the screen cuts.
+TEST_F(Graphics, ALineDrawnBackAddsWhatTheOtherWayAdds) {
+  struct Ends {
+    int16_t X1, Y1, X2, Y2;
+  };
+  std::vector<Ends> Lines;
+  for (int16_t DX = -24; DX <= 24; ++DX) {
+    for (int16_t DY = -24; DY <= 24; ++DY)
+      Lines.push_back({300, 170, static_cast<int16_t>(300 + DX), static_cast<int16_t>(170 + DY)});
+  }
+  for (const Ends E :
+       {Ends{-1000, -8, 2000, 356}, Ends{-32768, 0, 32766, 2}, Ends{5, -600, 9, 1000},
+        Ends{0, 0, 1280, 4}, Ends{-2, 3, 641, 5}, Ends{630, -1, -10, 351}})
+    Lines.push_back(E);
+  SetColor(1);
+  for (const Ends& E : Lines) {
+    const std::set<Pixel> Forth = ReferenceLine(E.X1, E.Y1, E.X2, E.Y2);
+    const std::set<Pixel> Back = ReferenceLine(E.X2, E.Y2, E.X1, E.Y1);
+    std::set<Pixel> Both = Forth;
+    Both.insert(Back.begin(), Back.end());
+    Clear();
+    Line(E.X1, E.Y1, E.X2, E.Y2);
+    LineBack(E.X2, E.Y2, E.X1, E.Y1);
+    const auto [Left, Right] = std::minmax(E.X1, E.X2);
+    const auto [Top, Bottom] = std::minmax(E.Y1, E.Y2);
+    EXPECT_EQ(PixelsWithin(Left, Top, Right, Bottom), Both)
+        << E.X1 << "," << E.Y1 << " to " << E.X2 << "," << E.Y2;
+    if (LineSameBothWays(E.X1, E.Y1, E.X2, E.Y2)) {
+      EXPECT_EQ(Forth, Back) << E.X1 << "," << E.Y1 << " to " << E.X2 << "," << E.Y2;
+    } else if (Left >= 0 && Right < ScreenWidth && Top >= 0 && Bottom < ScreenHeight) {
+      EXPECT_NE(Forth, Back) << E.X1 << "," << E.Y1 << " to " << E.X2 << "," << E.Y2;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "graphics/graphics_mode.h"
 #include "process_runner.h"
 #include "shell/keyboard_commands.h"
+#include "view3d/projection.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Scene {
   View V;
   std::array<FrameVertex, MaxEntries> Vertices = {};
   std::array<Triangle, MaxEntries> Triangles = {};
+  EdgeRepeats Repeats = {};  // none: these triangles share no edge
 };
 
 // A triangle whose points are (100, 250), (200, 250) and (100, 150).
@@ -64,7 +67,7 @@ TEST_F(Renderer, AlternatesPagesColoursAndPalette) {
   const long Before = PresentationCount();
   for (int Call = 1; Call <= 4; ++Call) {
     const int Drawn = (Call + 1) % 2;  // 0, 1, 0, 1
-    DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+    DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
     EXPECT_EQ(VisualPage(), Drawn);
     EXPECT_EQ(ActivePage(), 1 - Drawn);
     EXPECT_EQ(S->V.DrawPage, 1 - Drawn);
@@ -80,10 +83,10 @@ TEST_F(Renderer, AlternatesPagesColoursAndPalette) {
 TEST_F(Renderer, AStillPictureIsShownOnce) {
   auto S = OneTriangle();
   const long Before = PresentationCount();
-  for (int Call = 0; Call < 4; ++Call) DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  for (int Call = 0; Call < 4; ++Call) DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
   EXPECT_EQ(PresentationCount(), Before + 1);
   S->V.SpinX = 0.3f;  // turning again shows again
-  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
   EXPECT_EQ(PresentationCount(), Before + 2);
 }
 
@@ -123,7 +126,7 @@ TEST_F(Renderer, TheScreenShowsOnlyFinishedFrames) {
   for (int Call = 0; Call < 3; ++Call) {
     const long Before = PresentationCount();
     S->V.SpinX = 0.25f * static_cast<float>(Call);  // each frame turned on from the last
-    DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+    DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
     EXPECT_EQ(PresentationCount(), Before + 1);
     const int Drawn = VisualPage();
     std::vector<bool> Lines(PageSize, false);
@@ -135,7 +138,7 @@ TEST_F(Renderer, TheScreenShowsOnlyFinishedFrames) {
 
 TEST_F(Renderer, DrawsTheThreeEdgesOfATriangle) {
   auto S = OneTriangle();
-  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
   // (100, 250) to (200, 250), (200, 250) to (100, 150), (100, 150) to (100, 250)
   for (int X = 100; X <= 200; ++X) EXPECT_EQ(At(0, X, 250), 1) << X;
   for (int Y = 150; Y <= 250; ++Y) EXPECT_EQ(At(0, 100, Y), 1) << Y;
@@ -145,11 +148,11 @@ TEST_F(Renderer, DrawsTheThreeEdgesOfATriangle) {
 
 TEST_F(Renderer, NoTrianglesStillClearsShowsAndSwaps) {
   auto S = OneTriangle();
-  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
-  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
+  DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
   for (const int32_t Count : {0, -3}) {
     const int Page = S->V.DrawPage;
-    DrawFrame(S->V, S->Vertices, S->Triangles, 3, Count);
+    DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, Count);
     EXPECT_EQ(CountColour(Page, 0), PageSize);
     EXPECT_EQ(VisualPage(), Page);
     EXPECT_EQ(S->V.DrawPage, 1 - Page);
@@ -160,14 +163,14 @@ TEST_F(Renderer, EdgesToUnknownVerticesAreLeftOut) {
   auto S = OneTriangle();
   S->Triangles[0] = {0, {0, 1, 3}};  // vertex 3 is not projected with a count of 3
   S->Triangles[1] = {0, {-1, MaxEntries, 1 << 30}};
-  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 2);
+  DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 2);
   EXPECT_EQ(CountColour(0, 1), 101);  // only 0 to 1
 }
 
 TEST_F(Renderer, TurnsTheBasisEveryFrame) {
   auto S = OneTriangle();
   S->V.SpinX = 0.5f;
-  DrawFrame(S->V, S->Vertices, S->Triangles, 3, 1);
+  DrawFrame(S->V, S->Vertices, S->Triangles, S->Repeats, 3, 1);
   EXPECT_FLOAT_EQ(S->V.ViewBasis[1][1], std::cos(0.5f));
   EXPECT_FLOAT_EQ(S->V.ViewBasis[1][2], std::sin(0.5f));
 }
@@ -223,6 +226,46 @@ TEST_F(Renderer, ThousandsOfTurningFramesKeepTheScale) {
   for (size_t I = 0; I < 3; ++I) {
     const float Now = std::hypot(S.V.ViewBasis[I][0], S.V.ViewBasis[I][1], S.V.ViewBasis[I][2]);
     EXPECT_NEAR(Now / Length[I], 1.0f, 1e-3f) << I;
+  }
+}
+
+// An edge two triangles share is drawn once where both ways set the same pixels, and only its
+// extra pixels otherwise: each page still holds every edge as Line draws it, turning, zoomed in
+// so that edges leave the screen, and for a model that repeats edges the same way.
+TEST_F(Renderer, SharedEdgesLeaveThePageAsEveryEdgeDrawnInFull) {
+  for (const char* Fixture : {"sphere.mdl", "far.mdl", "sample.mdl"}) {
+    Session S(Fixture);
+    ASSERT_NE(S.M->Repeats, EdgeRepeats{}) << Fixture;  // the fixture shares edges
+    bool Quit = false;
+    for (const uint8_t Code : {'7', '2', '6'}) PerformCommand(Code, S.V, *S.M, Quit);
+    for (int Frame = 0; Frame < 24; ++Frame) {
+      if (Frame == 12) {
+        for (int I = 0; I < 6; ++I) PerformCommand('+', S.V, *S.M, Quit);
+      }
+      DrawModelFrame(S.V, *S.M);
+      const int Drawn = 1 - S.V.DrawPage;
+      const PageView Page = PagePixels(Drawn);
+      const std::vector<uint8_t> Shared(Page.begin(), Page.end());
+
+      // The same frame with every edge drawn by Line, on the page the next frame will draw.
+      ScreenPoints Points;
+      ProjectVertices(S.V, S.M->FrameVertices, Points, S.M->Header.NumVertices);
+      SetActivePage(S.V.DrawPage);
+      SetFillStyle(SolidFill, 0);
+      Bar(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+      SetColor(Drawn + 1);
+      for (int32_t T = 0; T < S.M->Header.NumTriangles; ++T) {
+        const auto& Vertex = S.M->Triangles[static_cast<size_t>(T)].Vertex;
+        for (size_t K = 0; K < 3; ++K) {
+          const ScreenPoint A = Points[static_cast<size_t>(Vertex[K])];
+          const ScreenPoint B = Points[static_cast<size_t>(Vertex[(K + 1) % 3])];
+          Line(A.X, A.Y, B.X, B.Y);
+        }
+      }
+      const PageView Full = PagePixels(S.V.DrawPage);
+      EXPECT_TRUE(std::equal(Full.begin(), Full.end(), Shared.begin()))
+          << Fixture << ", frame " << Frame;
+    }
   }
 }
 

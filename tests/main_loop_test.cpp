@@ -101,6 +101,50 @@ TEST(MainLoop, EachPassWaitsForTheRefreshOnce) {
   CloseModel(*M);
 }
 
+// The loop rests only once every further pass without a key would draw what both pages hold:
+// standing still it soon does, and from then on passes leave view and pages exactly as they
+// were; turning it never does; a key taken, even one that changes nothing, starts the count
+// again.
+TEST(MainLoop, RestsOnlyWhenPassesRepeatThemselves) {
+  auto M = std::make_unique<Model>();
+  ASSERT_EQ(LoadModel(*M, FixturePath("picture.mdl")), LoadOutcome::Loaded);
+  FreshPages();
+  ClearWaitingInput();
+  bool Quit = false;
+  View V;
+  StartView(V, M->Header);
+  V.SpinX = 0.25f;
+  PassWatch Watch = StartWatch(V, *M);
+  for (int Pass = 0; Pass < 50; ++Pass) {
+    const bool TookKey = RunLoopPass(V, *M, Quit);
+    ASSERT_FALSE(PassRepeats(Watch, TookKey, V, *M)) << "turning, pass " << Pass;
+  }
+
+  V.SpinX = 0.0f;  // held still: the turn soon maps the view onto itself
+  int Passes = 0;
+  while (!PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M)) ASSERT_LT(++Passes, 10);
+  const View AtRest = V;
+  const std::vector<uint8_t> Page0(PagePixels(0).begin(), PagePixels(0).end());
+  const std::vector<uint8_t> Page1(PagePixels(1).begin(), PagePixels(1).end());
+  for (int Pass = 0; Pass < 4; ++Pass) {
+    EXPECT_TRUE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M)) << "pass " << Pass;
+    EXPECT_TRUE(SameView(V, AtRest)) << "pass " << Pass;
+    EXPECT_EQ(std::vector<uint8_t>(PagePixels(0).begin(), PagePixels(0).end()), Page0);
+    EXPECT_EQ(std::vector<uint8_t>(PagePixels(1).begin(), PagePixels(1).end()), Page1);
+  }
+
+  ASSERT_TRUE(PushKeyCode('x', false));  // no command
+  EXPECT_FALSE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
+  EXPECT_FALSE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
+  EXPECT_TRUE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
+  ASSERT_TRUE(PushKeyCode(' ', false));  // the next frame of the model
+  EXPECT_FALSE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
+  EXPECT_EQ(M->CurrentFrame, 1);
+  StopGraphics();
+  UseHeadlessDisplay(false);
+  CloseModel(*M);
+}
+
 // The buffer holds 15 keys, an extended one as one key; a sixteenth is refused.
 TEST(MainLoop, PushedKeysFillTheBufferAndReadAsThePcGivesThem) {
   ClearWaitingInput();

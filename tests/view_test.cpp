@@ -297,4 +297,25 @@ TEST(Arithmetic, RoundLow16) {
   EXPECT_EQ(Wrap16(32767 + 10), -32759);
 }
 
+// Views are the same when every field but the drawing page has the same bits.
+TEST(ViewState, SameViewComparesBitsButNotThePage) {
+  View A;
+  SetupView(A, {1.5f, 2.0f, 0.5f}, {1.0f, 0.0f, -3.0f});
+  A.ViewBasis[0][1] = std::numeric_limits<float>::quiet_NaN();
+  View B = A;
+  B.DrawPage = 1;
+  EXPECT_TRUE(SameView(A, B));  // a NaN with the same bits counts as the same
+  B.ViewBasis[2][0] = -0.0f;    // against 0.0f
+  EXPECT_FALSE(SameView(A, B));
+  B = A;
+  B.SpinY = 1e-30f;
+  EXPECT_FALSE(SameView(A, B));
+  B = A;
+  B.ViewCenter.Z = 1;
+  EXPECT_FALSE(SameView(A, B));
+  B = A;
+  B.ViewShift[2] = std::nextafter(B.ViewShift[2], 0.0f);
+  EXPECT_FALSE(SameView(A, B));
+}
+
 }  // namespace

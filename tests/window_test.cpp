@@ -330,6 +330,20 @@ TEST_F(Window, AResizedWindowKeepsTheAspectWithBlackBars) {
   EndWithEscape();
 }
 
+// A picture standing still leaves the viewer asleep until input comes; a window unmapped and
+// mapped again is then drawn whole at once, and the keys are still taken.
+TEST_F(Window, AWindowAtRestIsDrawnAgainAndTakesKeys) {
+  Start("picture.mdl");
+  Settle();
+  ASSERT_EQ(Tool({"/usr/bin/xdotool", "windowunmap", "--sync", WindowId}).ExitCode, 0);
+  ASSERT_EQ(Tool({"/usr/bin/xdotool", "windowmap", "--sync", WindowId}).ExitCode, 0);
+  Settle();
+  ExpectShows(Grab(), PictureOf(0));
+  Key("space");
+  ExpectShows(Grab(), PictureOf(1));
+  EndWithEscape();
+}
+
 // Processor seconds the process has used so far.
 double CpuSeconds(int Pid) {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");

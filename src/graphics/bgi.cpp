@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <utility>
 
 #include "graphics/display.h"
@@ -35,14 +36,15 @@ using PageBuffer = std::array<uint8_t, PageSize>;
 
 constexpr int MaxStrokes = 4096;  // lines remembered per page; a frame draws at most 3072
 
-// A line as it was drawn, and the number of pixels it set.
+// A line as it was drawn (by Line, or by LineBack when Back), and the number of pixels it set.
 struct Stroke {
   int16_t X1, Y1, X2, Y2;
   uint8_t Colour;
+  bool Back;
   int32_t Pixels;
   [[nodiscard]] bool SameLine(const Stroke& Other) const {
     return X1 == Other.X1 && Y1 == Other.Y1 && X2 == Other.X2 && Y2 == Other.Y2 &&
-           Colour == Other.Colour;
+           Colour == Other.Colour && Back == Other.Back;
   }
 };
 
@@ -265,6 +267,40 @@ struct LineSteps {
   return Hi - Lo + 1;
 }
 
+// The pixels of a line from (X1, Y1) that the same line from (X2, Y2) does not set: its steps i
+// where (2 i A + Len) / (2 Len) is a whole number, which the other way rounds down. They exist
+// when Len / gcd(A, Len) is even, and are then i = Len / gcd / 2 + k Len / gcd, gcd of them.
+// Returns the number of pixels set, those on the screen.
+int64_t DrawLineBack(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
+  const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
+  const int64_t M0 = XMajor ? X1 : Y1;
+  const int64_t N0 = XMajor ? Y1 : X1;
+  const int64_t DM = XMajor ? X2 - X1 : Y2 - Y1;
+  const int64_t DN = XMajor ? Y2 - Y1 : X2 - X1;
+  const int64_t Len = std::abs(DM);
+  const int64_t A = std::abs(DN);
+  if (A == 0) return 0;
+  const int64_t Period = Len / std::gcd(A, Len);
+  if (Period % 2 != 0) return 0;
+  int64_t Set = 0;
+  for (int64_t I = Period / 2; I <= Len; I += Period) {
+    const int64_t M = M0 + (DM < 0 ? -I : I);
+    const int64_t T = (2 * I * A + Len) / (2 * Len);
+    const int64_t N = N0 + (DN < 0 ? -T : T);
+    const int64_t X = XMajor ? M : N;
+    const int64_t Y = XMajor ? N : M;
+    if (!OnScreen(static_cast<int>(X), static_cast<int>(Y))) continue;
+    Page[static_cast<size_t>(Y * ScreenWidth + X)] = Colour;
+    ++Set;
+  }
+  return Set;
+}
+
+int64_t DrawStroke(PageBuffer& Page, const Stroke& S) {
+  return S.Back ? DrawLineBack(Page, S.X1, S.Y1, S.X2, S.Y2, S.Colour)
+                : DrawLine(Page, S.X1, S.Y1, S.X2, S.Y2, S.Colour);
+}
+
 // The page's pixels are about to change.
 void Touch(PageStore& Page) { Page.Version = ++LastVersion; }
 
@@ -286,7 +322,7 @@ PageStore& Settle(PageStore& Page) {
   const int Kept = Page.Repeated;
   FillPage(Page, Page.Ground);
   for (const Stroke& S : std::span(Page.Strokes.data(), static_cast<size_t>(Kept)))
-    DrawLine(Page.Pixels, S.X1, S.Y1, S.X2, S.Y2, S.Colour);
+    DrawStroke(Page.Pixels, S);
   Page.Count = Kept;
   return Page;
 }
@@ -385,10 +421,12 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   Holds |= Bit(Colour);
 }
 
-void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+namespace {
+
+// Draws a stroke on the active page, or finds it repeating what the page remembers.
+void PutStroke(Stroke New) {
   PageStore& Page = Graphics.Pages[Graphics.Active];
-  Graphics.Holds[Graphics.Active] |= Bit(Graphics.DrawColour);
-  Stroke New = {X1, Y1, X2, Y2, Graphics.DrawColour, 0};
+  Graphics.Holds[Graphics.Active] |= Bit(New.Colour);
   if (Page.Repeating) {
     if (Page.Repeated < Page.Count &&
         Page.Strokes[static_cast<size_t>(Page.Repeated)].SameLine(New)) {
@@ -398,7 +436,7 @@ void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     Settle(Page);
   }
   Touch(Page);
-  New.Pixels = static_cast<int32_t>(DrawLine(Page.Pixels, X1, Y1, X2, Y2, New.Colour));
+  New.Pixels = static_cast<int32_t>(DrawStroke(Page.Pixels, New));
   Graphics.Plotted += New.Pixels;
   if (!Page.Known) return;
   if (Page.Count == MaxStrokes) {
@@ -406,6 +444,17 @@ void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   } else {
     Page.Strokes[static_cast<size_t>(Page.Count++)] = New;
   }
+}
+
+}  // namespace
+
+void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  PutStroke({X1, Y1, X2, Y2, Graphics.DrawColour, false, 0});
+}
+
+void LineBack(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  if (LineSameBothWays(X1, Y1, X2, Y2)) return;  // no pixel to add
+  PutStroke({X1, Y1, X2, Y2, Graphics.DrawColour, true, 0});
 }
 
 void SetActivePage(int Page) { Graphics.Active = Page & 1; }

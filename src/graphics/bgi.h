@@ -49,6 +49,22 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
 // clipped to the screen; only visible pixels are stepped over.
 void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
 
+// Whether Line sets the same pixels drawn from either end. It does unless some step falls
+// exactly halfway between two rows (columns, for a steep line), where each direction rounds
+// towards its own end: that is when the major extent holds more factors of 2 than a nonzero
+// minor one.
+[[nodiscard]] constexpr bool LineSameBothWays(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  const int32_t DX = X2 > X1 ? X2 - X1 : X1 - X2;
+  const int32_t DY = Y2 > Y1 ? Y2 - Y1 : Y1 - Y2;
+  const int32_t Len = DX > DY ? DX : DY;
+  const int32_t Minor = DX > DY ? DY : DX;
+  return Minor == 0 || (Len & -Len) <= (Minor & -Minor);
+}
+
+// Line drawn back over a line drawn from the other end: sets only the pixels of
+// Line(X1, Y1, X2, Y2) that Line(X2, Y2, X1, Y1) leaves unset, its steps that fall halfway.
+void LineBack(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
+
 void SetActivePage(int Page);
 
 // Shows the page, paced to the display's refresh.

@@ -63,6 +63,7 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName) {
   PendingIoError |=
       !ReadRecords(M.ModelFile, std::span(M.Triangles).first(RecordsToRead(H.NumTriangles)),
                    TriangleSize, DecodeTriangle);
+  M.Repeats = FindEdgeRepeats(M.Triangles, H.NumTriangles);
   MoveTo(M.ModelFile, FrameVerticesPos(M, 0));
   PendingIoError |= !ReadRecords(M.ModelFile, std::span(M.FrameVertices).first(Vertices),
                                  FrameVertexSize, DecodeFrameVertex);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/edges.h"
 #include "model/records.h"
 #include "platform/file_access.h"
 
@@ -18,6 +19,7 @@ struct Model {
   std::array<TextureVertex, MaxEntries> TextureVertices = {};
   std::array<Triangle, MaxEntries> Triangles = {};
   std::array<FrameVertex, MaxEntries> FrameVertices = {};
+  EdgeRepeats Repeats = {};  // of Triangles, as LoadModel read them
   int32_t CurrentFrame = 0;
 };
 
@@ -26,8 +28,8 @@ enum class LoadOutcome { Loaded, OpenFailed, Invalid };
 // Opens the named file, a regular file only (anything else is OpenFailed), and reads the header,
 // texture vertices, triangles and frame 0 into a model that is still all zero. A failed or short
 // read of any of them makes the outcome Invalid, as does a vertex or triangle count above
-// MaxEntries; a count below 1 reads nothing. Once opened, the file stays open whatever the
-// outcome, until CloseModel.
+// MaxEntries; a count below 1 reads nothing. Repeats is found from the triangles read. Once opened,
+// the file stays open whatever the outcome, until CloseModel.
 LoadOutcome LoadModel(Model& M, const std::string& ModelFileName);
 
 // Why a load was Invalid, from the header and positions it left and the size of the file: the

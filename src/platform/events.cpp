@@ -159,6 +159,11 @@ uint8_t ReadKey() {
   }
 }
 
+void WaitForInput() {
+  TakeWaitingEvents();
+  if (!CodeWaiting()) SDL_WaitEvent(nullptr);  // leaves the event for the next pump
+}
+
 bool PushKeyCode(uint8_t Code, bool Extended) { return Push({Code, Extended}); }
 
 void SetRedrawHandler(void (*Handler)()) { Pump.Redraw = Handler; }

@@ -16,6 +16,9 @@ constexpr int KeyBufferSize = 15;  // keys typed while it is full are dropped
 // The next code, waiting (asleep) until there is one.
 [[nodiscard]] uint8_t ReadKey();
 
+// Sleeps until a code or any window event is waiting; returns at once when one is.
+void WaitForInput();
+
 // Called when the window must be drawn again (exposed, resized).
 void SetRedrawHandler(void (*Handler)());
 

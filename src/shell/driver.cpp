@@ -7,6 +7,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/coprocessor.h"
+#include "platform/events.h"
 #include "platform/process_exit.h"
 #include "shell/header_report.h"
 #include "shell/main_loop.h"
@@ -55,8 +56,12 @@ void RunProgram(int ArgCount, const char* const* Args) {
   SetUpPages();
   StartView(TheView, TheModel.Header);
 
+  // A loop that only repeats itself rests until input comes, instead of drawing the same two
+  // pages at every refresh.
+  PassWatch Watch = StartWatch(TheView, TheModel);
   do {
-    RunLoopPass(TheView, TheModel, QuitRequested);
+    const bool TookKey = RunLoopPass(TheView, TheModel, QuitRequested);
+    if (PassRepeats(Watch, TookKey, TheView, TheModel) && !QuitRequested) WaitForInput();
   } while (!QuitRequested);
 
   StopGraphics();

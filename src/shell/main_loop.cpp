@@ -4,7 +4,21 @@
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
 
-void RunLoopPass(View& State, Model& M, bool& QuitRequested) {
+bool RunLoopPass(View& State, Model& M, bool& QuitRequested) {
   DrawModelFrame(State, M);
-  if (KeyPressed()) HandleKey(State, M, QuitRequested);
+  if (!KeyPressed()) return false;
+  HandleKey(State, M, QuitRequested);
+  return true;
+}
+
+PassWatch StartWatch(const View& State, const Model& M) {
+  return {.Last = State, .Frame = M.CurrentFrame, .Repeats = 0};
+}
+
+bool PassRepeats(PassWatch& Watch, bool TookKey, const View& State, const Model& M) {
+  const bool Same = !TookKey && SameView(State, Watch.Last) && M.CurrentFrame == Watch.Frame;
+  Watch.Repeats = Same ? Watch.Repeats + 1 : 0;
+  Watch.Last = State;
+  Watch.Frame = M.CurrentFrame;
+  return Watch.Repeats >= 2;
 }

@@ -29,7 +29,9 @@
 // value wraps the same way, however large; a NaN or an infinity gives -32768. No floating-point
 // operation runs, so none raises a flag. Magnitudes from 1 up to 2^63, where the screen's points
 // lie, are rounded here without a branch on the value's bits; the rest by RoundLow16AnyRange.
-[[nodiscard]] inline int16_t RoundLow16(long double Value) {
+// The bits are read where Value lies: a value just computed, stored and read back at once waits
+// for its store to reach the cache.
+[[nodiscard]] inline int16_t RoundLow16(const long double& Value) {
   static_assert(sizeof(long double) == 16 && std::numeric_limits<long double>::digits == 64,
                 "extended reals are the x87 80-bit format");
   uint64_t Significand = 0;  // its integer bit explicit: Value = Significand x 2^(Exponent - 63)

@@ -13,8 +13,8 @@ constexpr int16_t Bottom = ScreenHeight - 1;
 }  // namespace
 
 void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
-               const std::array<Triangle, MaxEntries>& Triangles, int32_t NumVertices,
-               int32_t NumTriangles) {
+               const std::array<Triangle, MaxEntries>& Triangles, const EdgeRepeats& Repeats,
+               int32_t NumVertices, int32_t NumTriangles) {
   for (Row3& Row : State.ViewBasis) SpinVector(State, Row);
   ScreenPoints Points;
   ProjectVertices(State, Vertices, Points, NumVertices);
@@ -27,13 +27,21 @@ void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
   const int32_t Count = std::clamp(NumTriangles, 0, MaxEntries);
   for (int32_t T = 0; T < Count; ++T) {
     const auto& Vertex = Triangles[static_cast<size_t>(T)].Vertex;
+    const uint8_t Repeat = Repeats[static_cast<size_t>(T)];
     for (size_t K = 0; K < 3; ++K) {
+      // All edges are drawn in one colour: an edge drawn before the same way sets no new pixel,
+      // and one drawn before the other way only those where the two ways differ.
+      if ((Repeat & SameWayBit(K)) != 0) continue;
       const int32_t A = Vertex[K];
       const int32_t B = Vertex[(K + 1) % 3];
       if (A < 0 || A >= Projected || B < 0 || B >= Projected) continue;
       const ScreenPoint& PA = Points[static_cast<size_t>(A)];
       const ScreenPoint& PB = Points[static_cast<size_t>(B)];
-      Line(PA.X, PA.Y, PB.X, PB.Y);
+      if ((Repeat & OtherWayBit(K)) == 0) {
+        Line(PA.X, PA.Y, PB.X, PB.Y);
+      } else if (!LineSameBothWays(PA.X, PA.Y, PB.X, PB.Y)) {
+        LineBack(PA.X, PA.Y, PB.X, PB.Y);
+      }
     }
   }
   SetRGBPalette(Colour, FinishedLevel, FinishedLevel, FinishedLevel);
@@ -43,5 +51,6 @@ void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
 }
 
 void DrawModelFrame(View& State, const Model& M) {
-  DrawFrame(State, M.FrameVertices, M.Triangles, M.Header.NumVertices, M.Header.NumTriangles);
+  DrawFrame(State, M.FrameVertices, M.Triangles, M.Repeats, M.Header.NumVertices,
+            M.Header.NumTriangles);
 }

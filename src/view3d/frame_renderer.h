@@ -9,10 +9,11 @@
 
 // Draws page DrawPage in colour DrawPage + 1 (black while drawn, grey (49, 49, 49) once done),
 // shows it and makes the other page the drawing page. An edge that names a vertex outside
-// 0 .. NumVertices - 1 is left out. Counts above MaxEntries are taken as MaxEntries.
+// 0 .. NumVertices - 1 is left out. An edge that Repeats marks as drawn before sets only the
+// pixels that the earlier one did not. Counts above MaxEntries are taken as MaxEntries.
 void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
-               const std::array<Triangle, MaxEntries>& Triangles, int32_t NumVertices,
-               int32_t NumTriangles);
+               const std::array<Triangle, MaxEntries>& Triangles, const EdgeRepeats& Repeats,
+               int32_t NumVertices, int32_t NumTriangles);
 
 // DrawFrame on the model's current frame, its triangles and its counts.
 void DrawModelFrame(View& State, const Model& M);

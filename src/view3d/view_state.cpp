@@ -1,5 +1,7 @@
 #include "view3d/view_state.h"
 
+#include <cstring>
+
 #include "view3d/arithmetic.h"
 
 namespace {
@@ -23,6 +25,17 @@ void SetupView(View& V, const Vec3& Scale, const Vec3& Offset) {
 void StartView(View& V, const ModelHeader& Header) {
   CenterOnOrigin(V, Header.Origin);
   SetupView(V, Header.Scale, Header.Offset);
+}
+
+bool SameView(const View& A, const View& B) {
+  const auto SameBits = [](const auto& X, const auto& Y) {
+    static_assert(sizeof X == sizeof Y);
+    return std::memcmp(&X, &Y, sizeof X) == 0;
+  };
+  return A.ViewCenter.X == B.ViewCenter.X && A.ViewCenter.Y == B.ViewCenter.Y &&
+         A.ViewCenter.Z == B.ViewCenter.Z && SameBits(A.SpinX, B.SpinX) &&
+         SameBits(A.SpinY, B.SpinY) && SameBits(A.SpinZ, B.SpinZ) &&
+         SameBits(A.ViewBasis, B.ViewBasis) && SameBits(A.ViewShift, B.ViewShift);
 }
 
 void ZoomView(View& V, float Factor) {

@@ -37,5 +37,9 @@ void SetupView(View& V, const Vec3& Scale, const Vec3& Offset);
 // Offset.
 void StartView(View& V, const ModelHeader& Header);
 
+// Whether two views are the same in every field but DrawPage, bit for bit (so a zero's sign and a
+// NaN's payload count): such views draw the same picture.
+[[nodiscard]] bool SameView(const View& A, const View& B);
+
 // Scales every basis and shift entry by Factor, each product rounded once to single.
 void ZoomView(View& V, float Factor);
