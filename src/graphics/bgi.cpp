@@ -423,8 +423,9 @@ void Bar(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
 
 namespace {
 
-// Draws a stroke on the active page, or finds it repeating what the page remembers.
-void PutStroke(Stroke New) {
+// Draws a stroke on the active page with Draw, or finds it repeating what the page remembers.
+template <int64_t (*Draw)(PageBuffer&, int, int, int, int, uint8_t)>
+[[gnu::always_inline]] inline void PutStroke(Stroke New) {
   PageStore& Page = Graphics.Pages[Graphics.Active];
   Graphics.Holds[Graphics.Active] |= Bit(New.Colour);
   if (Page.Repeating) {
@@ -436,7 +437,7 @@ void PutStroke(Stroke New) {
     Settle(Page);
   }
   Touch(Page);
-  New.Pixels = static_cast<int32_t>(DrawStroke(Page.Pixels, New));
+  New.Pixels = static_cast<int32_t>(Draw(Page.Pixels, New.X1, New.Y1, New.X2, New.Y2, New.Colour));
   Graphics.Plotted += New.Pixels;
   if (!Page.Known) return;
   if (Page.Count == MaxStrokes) {
@@ -449,12 +450,12 @@ void PutStroke(Stroke New) {
 }  // namespace
 
 void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-  PutStroke({X1, Y1, X2, Y2, Graphics.DrawColour, false, 0});
+  PutStroke<DrawLine>({X1, Y1, X2, Y2, Graphics.DrawColour, false, 0});
 }
 
 void LineBack(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   if (LineSameBothWays(X1, Y1, X2, Y2)) return;  // no pixel to add
-  PutStroke({X1, Y1, X2, Y2, Graphics.DrawColour, true, 0});
+  PutStroke<DrawLineBack>({X1, Y1, X2, Y2, Graphics.DrawColour, true, 0});
 }
 
 void SetActivePage(int Page) { Graphics.Active = Page & 1; }
