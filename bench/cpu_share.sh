@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What a frame costs the whole machine: the CPU time of the viewer and of its X server (Xvfb, a
 # server of its own, 60 Hz pacing) over the same seconds, in a 1280 x 700 window, first with the
-# picture standing still, then turning. Times are per frame drawn, counted as the refresh rate
-# times the seconds (the viewer draws one frame per refresh), and held against reference loops
-# measured in the same run by the benchmark beside the viewer: the page memset (still) and the
-# window-surface memcpy (turning). Ends with status 1 when a ratio misses its target.
+# picture standing still, then turning. Times are per frame, frames counted as the refresh rate
+# times the seconds (turning, the viewer draws one frame per refresh; standing still it rests and
+# draws none, so a frame there is a refresh), and held against reference loops measured in the
+# same run by the benchmark beside the viewer: the page memset (still) and the window-surface
+# memcpy (turning). It also prints what one sleep through a refresh and its wake-up cost a thread
+# here, the least a paced frame can cost. Ends with status 1 when a ratio misses its target.
 #   bench/cpu_share.sh [VIEWER [MODEL [SECONDS]]]   defaults: build/wirepose samples/torus.mdl 5
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,13 +19,16 @@ still_target=6      # at most this many page memsets a frame, standing still
 turning_target=1.0  # at most this many window-surface memcpys a frame, turning
 
 # The reference loops: nanoseconds an iteration, the median of three.
-references=$("$bench" --benchmark_filter='^BM_(MemsetPage|CopySurface)$' \
+references=$("$bench" --benchmark_filter='^BM_(MemsetPage|CopySurface|SleepAndWake.*)$' \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv \
   2>/dev/null)
+# The median's CPU time, in nanoseconds.
 reference() { awk -F, -v n="\"$1_median\"" '$1 == n { print $4 }' <<<"$references"; }
 memset_ns=$(reference BM_MemsetPage)
 memcpy_ns=$(reference BM_CopySurface)
-[ -n "$memset_ns" ] && [ -n "$memcpy_ns" ] || { echo "cpu_share.sh: no reference figures from $bench" >&2; exit 1; }
+wake_ns=$(reference BM_SleepAndWake/iterations:30)
+[ -n "$memset_ns" ] && [ -n "$memcpy_ns" ] && [ -n "$wake_ns" ] ||
+  { echo "cpu_share.sh: no reference figures from $bench" >&2; exit 1; }
 
 exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -noreset 2>/dev/null)
 server=$!
@@ -65,8 +70,11 @@ measure() {
     }' || missed=1
 }
 echo "processor: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
-awk -v m="$memset_ns" -v c="$memcpy_ns" \
-  'BEGIN { printf "references: page memset %.2f us, window-surface memcpy %.1f us\n", m / 1000, c / 1000 }'
+awk -v m="$memset_ns" -v c="$memcpy_ns" -v w="$wake_ns" 'BEGIN {
+    printf "references: page memset %.2f us, window-surface memcpy %.1f us\n", m / 1000, c / 1000
+    printf "a sleep through one refresh and its wake-up: %.1f us of a thread (%.1fx the memset, %.2fx the memcpy)\n",
+      w / 1000, w / m, w / c
+  }'
 measure still "$memset_ns" "page memset" "$still_target"
 xdotool key 7 7 2 2 6
 sleep 1

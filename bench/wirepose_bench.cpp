@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/bgi.h"
@@ -58,6 +60,13 @@ void BM_CopySurface(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_CopySurface);
+
+// What a thread's sleep through one refresh at 60 Hz and its wake-up cost the processor: the
+// least that any paced frame costs on this machine (the CPU column; the time is the refresh).
+void BM_SleepAndWake(benchmark::State& State) {
+  for (auto _ : State) std::this_thread::sleep_for(std::chrono::microseconds(16'667));
+}
+BENCHMARK(BM_SleepAndWake)->Iterations(30);
 
 // The whole page in one colour, then in the other: each clear changes every pixel.
 void BM_ClearPage(benchmark::State& State) {
