@@ -143,6 +143,27 @@ template <typename SetStep>
   ForEachStep(Count, [&](int64_t K) { Start[(First + K * Each) >> FractionBits] = Colour; });
 }
 
+// A line from (X1, Y1) to (X2, Y2) along its major axis (x on ties) and its minor one.
+struct LineAxes {
+  bool XMajor;
+  int64_t M0, N0;  // the start on each axis
+  int64_t SM, SN;  // the direction on each, 1 or -1
+  int64_t Len, A;  // the major and minor extents, A <= Len
+};
+
+[[gnu::always_inline]] inline LineAxes AxesOf(int X1, int Y1, int X2, int Y2) {
+  const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
+  const int64_t DM = XMajor ? X2 - X1 : Y2 - Y1;
+  const int64_t DN = XMajor ? Y2 - Y1 : X2 - X1;
+  return {.XMajor = XMajor,
+          .M0 = XMajor ? X1 : Y1,
+          .N0 = XMajor ? Y1 : X1,
+          .SM = DM < 0 ? -1 : 1,
+          .SN = DN < 0 ? -1 : 1,
+          .Len = std::abs(DM),
+          .A = std::abs(DN)};
+}
+
 // The steps of a line that are to be set: the major coordinate moves by one each step, the minor
 // one as the error term (below 2 Len at step Lo, growing by 2 A a step) passes each multiple of
 // 2 Len.
@@ -212,15 +233,7 @@ struct LineSteps {
 // Returns the number of pixels set.
 [[gnu::always_inline]] inline int64_t DrawLine(PageBuffer& Page, int X1, int Y1, int X2, int Y2,
                                                uint8_t Colour) {
-  const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
-  const int64_t M0 = XMajor ? X1 : Y1;
-  const int64_t N0 = XMajor ? Y1 : X1;
-  const int64_t DM = XMajor ? X2 - X1 : Y2 - Y1;
-  const int64_t DN = XMajor ? Y2 - Y1 : X2 - X1;
-  const int64_t SM = DM < 0 ? -1 : 1;
-  const int64_t SN = DN < 0 ? -1 : 1;
-  const int64_t Len = std::abs(DM);
-  const int64_t A = std::abs(DN);
+  const auto [XMajor, M0, N0, SM, SN, Len, A] = AxesOf(X1, Y1, X2, Y2);
   int64_t Lo = 0;
   int64_t Hi = Len;
   if (!OnScreen(X1, Y1) || !OnScreen(X2, Y2)) {
@@ -268,25 +281,19 @@ struct LineSteps {
 }
 
 // The pixels of a line from (X1, Y1) that the same line from (X2, Y2) does not set: its steps i
-// where (2 i A + Len) / (2 Len) is a whole number, which the other way rounds down. They exist
-// when Len / gcd(A, Len) is even, and are then i = Len / gcd / 2 + k Len / gcd, gcd of them.
-// Returns the number of pixels set, those on the screen.
+// where (2 i A + Len) / (2 Len) is a whole number, which the other way rounds down. With
+// P = Len / gcd(A, Len), they exist when P is even, and are then the steps P / 2 + k P, one for
+// each k below gcd(A, Len). Returns the number of pixels set, those on the screen.
 int64_t DrawLineBack(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
-  const bool XMajor = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
-  const int64_t M0 = XMajor ? X1 : Y1;
-  const int64_t N0 = XMajor ? Y1 : X1;
-  const int64_t DM = XMajor ? X2 - X1 : Y2 - Y1;
-  const int64_t DN = XMajor ? Y2 - Y1 : X2 - X1;
-  const int64_t Len = std::abs(DM);
-  const int64_t A = std::abs(DN);
+  const auto [XMajor, M0, N0, SM, SN, Len, A] = AxesOf(X1, Y1, X2, Y2);
   if (A == 0) return 0;
   const int64_t Period = Len / std::gcd(A, Len);
   if (Period % 2 != 0) return 0;
   int64_t Set = 0;
   for (int64_t I = Period / 2; I <= Len; I += Period) {
-    const int64_t M = M0 + (DM < 0 ? -I : I);
+    const int64_t M = M0 + SM * I;
     const int64_t T = (2 * I * A + Len) / (2 * Len);
-    const int64_t N = N0 + (DN < 0 ? -T : T);
+    const int64_t N = N0 + SN * T;
     const int64_t X = XMajor ? M : N;
     const int64_t Y = XMajor ? N : M;
     if (!OnScreen(static_cast<int>(X), static_cast<int>(Y))) continue;
@@ -296,6 +303,7 @@ int64_t DrawLineBack(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t C
   return Set;
 }
 
+// Draws a remembered stroke again, as Line or LineBack drew it.
 int64_t DrawStroke(PageBuffer& Page, const Stroke& S) {
   return S.Back ? DrawLineBack(Page, S.X1, S.Y1, S.X2, S.Y2, S.Colour)
                 : DrawLine(Page, S.X1, S.Y1, S.X2, S.Y2, S.Colour);
