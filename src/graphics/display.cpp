@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -78,7 +79,20 @@ void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, ui
     RememberLook(TheDisplay.Known, Version, Colours);
     return;
   }
-  std::copy(Page.begin(), Page.end(), TheDisplay.Shown.begin());
+  // The window's copy becomes the page. Under the same palette only the changed boxes need
+  // copying: elsewhere the copy already looks as the page does, and it is only ever read through
+  // its palette.
+  if (TheDisplay.Showing && std::memcmp(&Colours, &TheDisplay.ShownColours, sizeof Colours) == 0) {
+    for (const PageBox& Box : TheDisplay.Changes) {
+      for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+        const auto From = Page.begin() + Row * ScreenWidth;
+        std::copy(From + Box.Left, From + Box.Right,
+                  TheDisplay.Shown.begin() + Row * ScreenWidth + Box.Left);
+      }
+    }
+  } else {
+    std::copy(Page.begin(), Page.end(), TheDisplay.Shown.begin());
+  }
   TheDisplay.ShownColours = Colours;
   TheDisplay.Showing = true;
   TheDisplay.Known = {};
