@@ -39,7 +39,7 @@ void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
       const ScreenPoint& PB = Points[static_cast<size_t>(B)];
       if ((Repeat & OtherWayBit(K)) == 0) {
         Line(PA.X, PA.Y, PB.X, PB.Y);
-      } else if (!LineSameBothWays(PA.X, PA.Y, PB.X, PB.Y)) {
+      } else {
         LineBack(PA.X, PA.Y, PB.X, PB.Y);
       }
     }
