@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   const LaterModel& L = R.Model;
-  Check(L.End <= Size && L.Frames.size() >= static_cast<size_t>(L.Header.NumFrames));
+  Check(R.Structured && L.End <= Size &&
+        L.Frames.size() >= static_cast<size_t>(L.Header.NumFrames));
   const Bytes Out = ViewerLayoutOf(L, File);
   Check(Out.size() == L.ViewerSize && L.ViewerSize <= MaxViewerSize);
   CheckViewerReadsIt(L, File, Out);

@@ -32,7 +32,8 @@ const char* const Usage =
     "  -f      replace OUT if it is a file that exists (never IN itself)\n"
     "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n"
     "  --      end the options: every argument after it is a file name\n"
-    "IN - is standard input; OUT - is standard output, which must not be a terminal.\n";
+    "IN - is standard input, OUT - standard output; neither may be a terminal.\n";
+const char* const TryHelp = "Try 'wirepose-convert --help' for more information.\n";
 
 // A triangle in three frames: a single one, then a group of two.
 ModelDescription Grouped() {
@@ -158,7 +159,7 @@ TEST(Convert, HelpAndWrongArguments) {
   const ProcessResult Version = RunConverter({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Output, "wirepose-convert (Wirepose) " PROJECT_VERSION "\n");
-  // Each wrong command line: the line that says which argument and why, then the usage.
+  // Each wrong command line: the line that says which argument and why, then where help is.
   const std::vector<std::pair<std::vector<std::string>, std::string>> All = {
       {{}, "IN.mdl and OUT.mdl are missing"},
       {{"a.mdl"}, "OUT.mdl is missing after a.mdl"},
@@ -179,7 +180,7 @@ TEST(Convert, HelpAndWrongArguments) {
     const ProcessResult R = RunConverter(Args);
     EXPECT_EQ(R.ExitCode, 2) << testing::PrintToString(Args);
     EXPECT_EQ(R.Output, "");
-    EXPECT_EQ(R.Errors, "wirepose-convert: " + Says + "\n" + Usage);
+    EXPECT_EQ(R.Errors, "wirepose-convert: " + Says + "\n" + TryHelp);
   }
 }
 
@@ -214,6 +215,7 @@ TEST(Convert, FailuresGiveOneLineAndLoseNothing) {
   const std::string In = S.Put("in.mdl", Later);
   const std::string Viewers = S.Put("viewers.mdl", ModelBytes(Grouped(), Layout::Viewer));
   const std::string Existing = S.Put("existing.mdl", {9, 9, 9});
+  const std::string Random = S.Put("random.mdl", Bytes(100, 0x91));
   const std::string Other = S / "other-name.mdl";
   fs::create_hard_link(In, Other);
   fs::create_symlink(In, S / "link.mdl");
@@ -242,8 +244,12 @@ TEST(Convert, FailuresGiveOneLineAndLoseNothing) {
        S.Dir.string() + ": is a folder, not a model file"},
       {"viewer's layout",
        {C, Viewers, S / "out.mdl"},
-       Viewers + ": Version at offset 4 is 101, not 6: the file is not in the later layout, and "
-                 "may already be in the viewer's"},
+       Viewers + ": is not a model file in the later layout: its Version at offset 4 is 101, "
+                 "the viewer's layout, which needs no conversion"},
+      {"random bytes",
+       {C, Random, S / "out.mdl"},
+       Random + ": is not a model file in the later layout: its Version at offset 4 is "
+                "-1852730991, not 6"},
       {"output exists", {C, In, Existing}, Existing + ": exists (use -f to replace it)"},
       {"output is the input",
        {C, "-f", In, In},
@@ -440,10 +446,26 @@ TEST(Convert, StandardInputAndOutput) {
   EXPECT_EQ(ToTerminal.Errors,
             std::string("wirepose-convert: -: standard output is a terminal: a model file is not "
                         "written there\n") +
-                Usage);
+                TryHelp);
   char Byte = 0;
   EXPECT_EQ(read(Terminal, &Byte, 1), -1);  // nothing to read
   close(Terminal);
+
+  // Nor from one: a model file is not typed, and nothing waits for it.
+  for (const std::vector<std::string>& Args :
+       std::vector<std::vector<std::string>>{{"-", S / "typed.mdl"}, {"--list", "-"}}) {
+    std::vector<std::string> Command = {ConverterPath()};
+    Command.insert(Command.end(), Args.begin(), Args.end());
+    const ProcessResult FromTerminal =
+        RunProcess(Command, {.CaptureErrors = true, .Terminal = true});
+    EXPECT_EQ(FromTerminal.Signal, 0) << testing::PrintToString(Args);  // not killed for waiting
+    EXPECT_EQ(FromTerminal.ExitCode, 2) << testing::PrintToString(Args);
+    EXPECT_EQ(FromTerminal.Errors,
+              std::string("wirepose-convert: -: standard input is a terminal: a model file is not "
+                          "read from there\n") +
+                  TryHelp);
+  }
+  EXPECT_FALSE(fs::exists(S / "typed.mdl"));
 }
 
 // Names in messages and in --list: valid UTF-8 stays where the locale's characters are UTF-8.
@@ -670,10 +692,7 @@ TEST(RunScript, ShowsALaterFileThroughACopyItDeletes) {
                  {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(R.Output, Expected.Output);  // the report of the converted header, then no display
   EXPECT_EQ(R.ExitCode, 2);
-  EXPECT_NE(R.Errors.find("wirepose-open: " + In +
-                          " is in the later MDL layout; showing a converted copy\n"),
-            std::string::npos)
-      << R.Errors;
+  EXPECT_EQ(R.Errors, "");  // a conversion that works is silent
   EXPECT_TRUE(fs::is_empty(S / "temp"));
 }
 

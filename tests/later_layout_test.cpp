@@ -162,6 +162,7 @@ struct ProblemCase {
   Bytes File;
   const char* Says;  // a part of the problem's text
   uint64_t Offset;
+  bool Structured;  // whether the bytes still have the layout's structure
 };
 
 // The triangle in the later layout: header 84, texture vertices 84..120, the triangle 120..136,
@@ -198,59 +199,65 @@ std::vector<ProblemCase> ProblemCases() {
   Bytes Badly = Patched(128, -1);
 
   return {
-      {"Empty", {}, "the file is 0 bytes, shorter than the 84-byte header", 0},
-      {"OneByte", Cut(Tri, 1), "the file is 1 byte, shorter than the 84-byte header", 1},
-      {"ShortHeader", Cut(Tri, 83), "shorter than the 84-byte header (it ends at offset 83)", 83},
+      {"Empty", {}, "the file is 0 bytes, shorter than the 84-byte header", 0, false},
+      {"OneByte", Cut(Tri, 1), "the file is 1 byte, shorter than the 84-byte header", 1, false},
+      {"ShortHeader", Cut(Tri, 83), "shorter than the 84-byte header (it ends at offset 83)", 83,
+       false},
       {"ViewersLayout", ModelBytes(TriangleModel(), Layout::Viewer),
-       "Version at offset 4 is 101, not 6: the file is not in the later layout, and may already "
-       "be in the viewer's",
-       4},
+       "is not a model file in the later layout: its Version at offset 4 is 101, the viewer's "
+       "layout, which needs no conversion",
+       4, false},
       {"TooManyVertices", Patched(60, 1025), "NumVertices at offset 60 is 1025, outside 0..1024",
-       60},
-      {"NegativeVertices", Patched(60, -1), "NumVertices at offset 60 is -1, outside 0..1024", 60},
+       60, false},
+      {"NegativeVertices", Patched(60, -1), "NumVertices at offset 60 is -1, outside 0..1024", 60,
+       false},
       {"TooManyTriangles", Patched(64, 1025), "NumTriangles at offset 64 is 1025, outside 0..1024",
-       64},
-      {"NegativeTextures", Patched(48, -1), "NumTextures at offset 48 is -1, negative", 48},
+       64, false},
+      {"NegativeTextures", Patched(48, -1), "NumTextures at offset 48 is -1, negative", 48, true},
       {"NoFrames", Patched(68, 0),
-       "NumFrames at offset 68 is 0, below 1 (the viewer needs frame 0)", 68},
+       "NumFrames at offset 68 is 0, below 1 (the viewer needs frame 0)", 68, true},
       {"NegativePictureSize", WideTexture,
        "TextureWidth x TextureHeight at offset 52 is -4294967296, not positive, with 2 textures",
-       52},
-      {"ZeroPictureSize", PatchedTex(56, 0), "TextureWidth x TextureHeight at offset 52 is 0", 52},
+       52, false},
+      {"ZeroPictureSize", PatchedTex(56, 0), "TextureWidth x TextureHeight at offset 52 is 0", 52,
+       false},
       {"ZeroPictureSizeOfOneTexture", PatchedOf(PatchedTex(48, 1), 56, 0),
-       "TextureWidth x TextureHeight at offset 52 is 0, not positive, with 1 texture", 52},
+       "TextureWidth x TextureHeight at offset 52 is 0, not positive, with 1 texture", 52, false},
       {"TextureGroupOfNone", PatchedTex(100, 0),
-       "texture 1: the group count at offset 100 is 0, below 1", 100},
+       "texture 1: the group count at offset 100 is 0, below 1", 100, false},
       {"TextureGroupTooLarge", PatchedTex(100, 1000),
-       "texture 1: the group count at offset 100 is 1000, more than the ", 100},
+       "texture 1: the group count at offset 100 is 1000, more than the ", 100, false},
       {"TextureGroupTooLargeForOneByte", Cut(PatchedTex(100, 1000), 105),
        "texture 1: the group count at offset 100 is 1000, more than the 1 byte after it can hold",
-       100},
+       100, false},
       {"TextureCut", Cut(Tex, 90),
-       "texture 0 (at offset 84) reaches past the end of the file at offset 90", 90},
-      {"TextureVerticesCut", Cut(Tri, 100), "the texture vertices (at offset 84) reach", 100},
+       "texture 0 (at offset 84) reaches past the end of the file at offset 90", 90, false},
+      {"TextureVerticesCut", Cut(Tri, 100), "the texture vertices (at offset 84) reach", 100,
+       false},
       {"TrianglesCut", Cut(Tri, 130),
-       "the triangles (at offset 120) reach past the end of the file at offset 130", 130},
+       "the triangles (at offset 120) reach past the end of the file at offset 130", 130, false},
       {"FrameCut", Cut(Tri, 215),
-       "frame entry 1 (at offset 176) reaches past the end of the file at offset 215", 215},
-      {"FrameKindCut", Cut(Tri, 178), "frame entry 1 (at offset 176) reaches", 178},
+       "frame entry 1 (at offset 176) reaches past the end of the file at offset 215", 215, false},
+      {"FrameKindCut", Cut(Tri, 178), "frame entry 1 (at offset 176) reaches", 178, false},
       {"FrameGroupOfNone", PatchedOf(Grouped, 140, 0),
-       "frame entry 0: the group count at offset 140 is 0, below 1", 140},
+       "frame entry 0: the group count at offset 140 is 0, below 1", 140, false},
       {"FrameGroupTooLarge", PatchedOf(Grouped, 140, 3),
-       "frame entry 0: the group count at offset 140 is 3, more than the", 140},
+       "frame entry 0: the group count at offset 140 is 3, more than the", 140, false},
       // 120 bytes after the count hold three times and frames of 40 bytes, but not the box too.
       {"FrameGroupLeavesNoRoomForItsBox", PatchedOf(Padded(Grouped, 32), 140, 3),
-       "frame entry 0: the group count at offset 140 is 3, more than the 120 bytes after it", 140},
+       "frame entry 0: the group count at offset 140 is 3, more than the 120 bytes after it", 140,
+       false},
       {"VertexOutOfRange", Patched(132, 3), "triangle 0 names vertex 3 at offset 132, outside 0..2",
-       132},
-      {"NegativeVertex", Badly, "triangle 0 names vertex -1 at offset 128, outside 0..2", 128},
+       132, true},
+      {"NegativeVertex", Badly, "triangle 0 names vertex -1 at offset 128, outside 0..2", 128,
+       true},
       {"NoVertices",
        [&] {
          ModelDescription D = TriangleModel();
          D.Frames = {{}};
          return ModelBytes(D, Layout::Later);
        }(),
-       "triangle 0 names vertex 0 at offset 88, but the model has no vertices", 88},
+       "triangle 0 names vertex 0 at offset 88, but the model has no vertices", 88, true},
   };
 }
 
@@ -261,6 +268,7 @@ TEST_P(Problems, NameWhatAndWhere) {
   ASSERT_TRUE(R.Problem);
   EXPECT_NE(R.Problem->What.find(GetParam().Says), std::string::npos) << R.Problem->What;
   EXPECT_EQ(R.Problem->Offset, GetParam().Offset) << R.Problem->What;
+  EXPECT_EQ(R.Structured, GetParam().Structured) << R.Problem->What;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Problems, testing::ValuesIn(ProblemCases()),

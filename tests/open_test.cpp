@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model_shapes.h"
 #include "process_runner.h"
 
 namespace {
@@ -40,26 +41,31 @@ std::string ReadAll(const std::string& Path) {
 TEST(Open, UsageVersionAndWrongArguments) {
   const ProcessResult Help = RunProcess({OPEN_PATH, "--help"}, {.CaptureErrors = true});
   EXPECT_EQ(Help.ExitCode, 0);
-  EXPECT_TRUE(Help.Output.starts_with("Usage: wirepose-open [--] FILE\n")) << Help.Output;
+  EXPECT_TRUE(
+      Help.Output.starts_with("Usage: wirepose-open [--hold-on-error] [--verbose] [--] FILE\n"))
+      << Help.Output;
   EXPECT_EQ(Help.Errors, "");
   const ProcessResult Version = RunProcess({OPEN_PATH, "--version"}, {.CaptureErrors = true});
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Output, "wirepose-open (Wirepose) " PROJECT_VERSION "\n");
   struct Case {
     std::vector<std::string> Args;
-    std::string Says;  // the line before the usage, if any
+    std::string Says;  // the line that names what is wrong
   };
   for (const Case& C :
-       {Case{{}, ""}, Case{{"--"}, ""},
-        Case{{"-x", "a.mdl"}, "wirepose-open: unknown option '-x'\n"},
-        Case{{"a.mdl", "b\n.mdl"}, "wirepose-open: one FILE only: 'b\\x0A.mdl' is one more\n"},
-        Case{{"--help", "a.mdl"}, "wirepose-open: --help stands alone\n"}}) {
+       {Case{{}, "FILE is missing"}, Case{{"--hold-on-error"}, "FILE is missing"},
+        Case{{"--"}, "FILE is missing"}, Case{{"-x", "a.mdl"}, "unknown option '-x'"},
+        Case{{"--", "a.mdl", "--verbose"}, "one FILE only: '--verbose' is one more"},
+        Case{{"a.mdl", "b\n.mdl"}, "one FILE only: 'b\\x0A.mdl' is one more"},
+        Case{{"--help", "a.mdl"}, "--help stands alone"}}) {
     std::vector<std::string> Command = {OPEN_PATH};
     Command.insert(Command.end(), C.Args.begin(), C.Args.end());
     const ProcessResult R = RunProcess(Command, {.CaptureErrors = true});
     EXPECT_EQ(R.ExitCode, 2) << testing::PrintToString(C.Args);
     EXPECT_EQ(R.Output, "");
-    EXPECT_EQ(R.Errors, C.Says + Help.Output) << testing::PrintToString(C.Args);
+    EXPECT_EQ(R.Errors, "wirepose-open: " + C.Says +
+                            "\nwirepose-open: Try 'wirepose-open --help' for more information.\n")
+        << testing::PrintToString(C.Args);
   }
 }
 
@@ -76,6 +82,60 @@ TEST(Open, AFifoOrADeviceGoesStraightToTheViewer) {
     EXPECT_EQ(R.ExitCode, 2) << Name;
     EXPECT_EQ(R.Output, NotFound) << Name;
     EXPECT_EQ(R.Errors, "") << Name;
+  }
+}
+
+// A file with the later layout's structure goes to the converter: one it converts is shown, in
+// silence unless asked; one it refuses for what it holds stops with the converter's line, and is
+// never shown raw. Bytes that cannot have that structure go to the viewer as they are.
+TEST(Open, TheLaterLayoutsStructureDecides) {
+  const Folder F;
+  ModelDescription D = TriangleModel();
+  const std::string Good = F / "good.mdl";
+  WriteFile(Good, ModelBytes(D, Layout::Later));
+  D.Triangles = {{0, 1, 7}};  // a vertex the model does not have
+  const std::string Refused = F / "refused.mdl";
+  WriteFile(Refused, ModelBytes(D, Layout::Later));
+  Bytes Cut = ModelBytes(TriangleModel(), Layout::Later);
+  Cut.resize(Cut.size() - 1);  // its last frame reaches past the end
+  const std::string Short = F / "short.mdl";
+  WriteFile(Short, Cut);
+  const std::string ViewerLayout = F / "viewers.mdl";
+  WriteFile(ViewerLayout, ModelBytes(TriangleModel(), Layout::Viewer));
+  const ProcessOptions Options = {.Input = "\n",
+                                  .Unset = NoDisplay,
+                                  .Set = {"TMPDIR=" + F.Dir.string()},
+                                  .CaptureErrors = true};
+  const std::string Report = RunProcess({ViewerPath(), ViewerLayout}, Options).Output;
+  const ProcessResult Raw = RunProcess({ViewerPath(), Short}, Options);
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Output, Errors;
+  };
+  for (const Case& C : std::vector<Case>{
+           {"converted", {Good}, 2, Report, ""},
+           {"converted, verbose",
+            {"--verbose", Good},
+            2,
+            Report,
+            "wirepose-open: " + Good + " is in the later MDL layout; showing a converted copy\n"},
+           {"refused for what it holds",
+            {Refused},
+            1,
+            "",
+            "wirepose-convert: " + Refused +
+                ": triangle 0 names vertex 7 at offset 132, outside 0..2\n"},
+           {"without the structure", {Short}, Raw.ExitCode, Raw.Output, ""},
+       }) {
+    std::vector<std::string> Command = {OPEN_PATH};
+    Command.insert(Command.end(), C.Args.begin(), C.Args.end());
+    const ProcessResult R = RunProcess(Command, Options);
+    EXPECT_EQ(R.ExitCode, C.ExitCode) << C.What;
+    EXPECT_EQ(R.Output, C.Output) << C.What;  // the report, then no display
+    EXPECT_EQ(R.Errors, C.Errors) << C.What;
+    EXPECT_EQ(std::distance(fs::directory_iterator(F.Dir), {}), 4) << C.What << ": a copy is left";
   }
 }
 

@@ -38,19 +38,45 @@ std::vector<char*> Pointers(std::vector<std::string>& Strings) {
 
 }  // namespace
 
+namespace {
+
+// A new pseudo-terminal's master, and the name of its other end; -1 when none can be had.
+int OpenTerminal(std::string& Name) {
+  const int Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (Master < 0) return -1;
+  const char* Slave = grantpt(Master) == 0 && unlockpt(Master) == 0 ? ptsname(Master) : nullptr;
+  if (Slave == nullptr) {
+    close(Master);
+    return -1;
+  }
+  Name = Slave;
+  return Master;
+}
+
+}  // namespace
+
 Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions& Options) {
-  int In[2];
-  int Out[2];
+  int In[2] = {-1, -1};
+  int Out[2] = {-1, -1};
   int Err[2] = {-1, -1};
-  if (pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0 ||
+  std::string Terminal;
+  const int Master = Options.Terminal ? OpenTerminal(Terminal) : -1;
+  if ((Options.Terminal ? Master < 0 : pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0) ||
       (Options.CaptureErrors && pipe2(Err, O_CLOEXEC) != 0)) {
     return {};
   }
   if (Options.NonBlockingInput) fcntl(In[0], F_SETFL, O_NONBLOCK);
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
-  posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+  if (Options.Terminal) {
+    // Opened after the new session starts, the terminal becomes its controlling one.
+    posix_spawn_file_actions_addopen(&Actions, 0, Terminal.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&Actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&Actions, 0, 2);
+  } else {
+    posix_spawn_file_actions_adddup2(&Actions, In[0], 0);
+    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+  }
   if (Options.CaptureErrors) posix_spawn_file_actions_adddup2(&Actions, Err[1], 2);
   if (!Options.OutputPath.empty())
     posix_spawn_file_actions_addopen(&Actions, 1, Options.OutputPath.c_str(), O_WRONLY, 0);
@@ -74,6 +100,7 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
     Flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&Attributes, 0);
   }
+  if (Options.Terminal) Flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&Attributes, Flags);
   Child C;
   if (posix_spawn(&C.Pid, Args[0].c_str(), &Actions, &Attributes, ArgPointers.data(),
@@ -82,11 +109,16 @@ Child StartProcess(const std::vector<std::string>& Command, const ProcessOptions
   }
   posix_spawnattr_destroy(&Attributes);
   posix_spawn_file_actions_destroy(&Actions);
-  close(In[0]);
-  close(Out[1]);
+  if (Options.Terminal) {
+    C.InputFd = Master;
+    C.OutputFd = fcntl(Master, F_DUPFD_CLOEXEC, 0);
+  } else {
+    close(In[0]);
+    close(Out[1]);
+    C.InputFd = In[1];
+    C.OutputFd = Out[0];
+  }
   if (Options.CaptureErrors) close(Err[1]);
-  C.InputFd = In[1];
-  C.OutputFd = Out[0];
   C.ErrorFd = Err[0];
   signal(SIGPIPE, SIG_IGN);
   if (!Options.Input.empty()) {

@@ -20,6 +20,10 @@ struct ProcessOptions {
   std::string OutputPath;          // standard output into this file instead of the result
   bool NonBlockingInput = false;   // standard input starts in O_NONBLOCK, as others may leave it
   bool OwnGroup = false;           // the child leads a process group of its own, as a job does
+  // Standard input, output and errors are a new pseudo-terminal, the controlling terminal of a
+  // session the child leads, as a terminal window gives them; InputFd and OutputFd are its
+  // master, and Output gets all the child writes. Not with OwnGroup.
+  bool Terminal = false;
 };
 
 // Runs the program to its end.

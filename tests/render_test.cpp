@@ -401,6 +401,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputIsInput",
                     {"-f", "@/old.png", "@/old.png"},
                     "wirepose-render: @/old.png: is the input file: it is never replaced"},
+        FailureCase{"FolderAsOutput",
+                    {Sample, "@/folder"},
+                    "wirepose-render: @/folder: is a directory, not a file: it is never replaced"},
         FailureCase{"OutputFolderMissing",
                     {Sample, "@/none/out.png"},
                     "wirepose-render: @/none/out.png: cannot create a file in @/none: No such file "
@@ -454,7 +457,7 @@ TEST(Render, AnAnimationBeyondTheMemoryLimitIsOneLine) {
   EXPECT_TRUE(fs::is_empty(S.Dir));
 }
 
-// A wrong argument: one line naming it and why, then the usage; exit code 2, nothing written.
+// A wrong argument: one line naming it and why, then where help is; exit code 2, nothing written.
 struct WrongCase {
   const char* Name;
   std::vector<std::string> Arguments;
@@ -465,16 +468,15 @@ void PrintTo(const WrongCase& C, std::ostream* Out) { *Out << C.Name; }
 
 class WrongArguments : public testing::TestWithParam<WrongCase> {};
 
-TEST_P(WrongArguments, NameTheArgumentThenTheUsage) {
+TEST_P(WrongArguments, NameTheArgumentThenWhereHelpIs) {
   Scratch S;
   std::vector<std::string> Arguments;
   for (const std::string& A : GetParam().Arguments) Arguments.push_back(InFolder(A, S.Dir));
   const ProcessResult R = Render(Arguments);
   EXPECT_EQ(R.ExitCode, 2);
   EXPECT_EQ(R.Output, "");
-  const std::string Line = "wirepose-render: " + InFolder(GetParam().Line, S.Dir) + "\n";
-  EXPECT_EQ(R.Errors.substr(0, Line.size()), Line);
-  EXPECT_EQ(R.Errors.substr(Line.size(), 7), "Usage: ") << R.Errors;
+  EXPECT_EQ(R.Errors, "wirepose-render: " + InFolder(GetParam().Line, S.Dir) +
+                          "\nTry 'wirepose-render --help' for more information.\n");
   EXPECT_TRUE(fs::is_empty(S.Dir));
 }
 
@@ -509,6 +511,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{
             "ThreeFiles", {Sample, "@/a.png", "@/b.png"}, "@/b.png: only IN and OUT are taken"},
         WrongCase{"OtherEnding", {Sample, "@/a.jpg"}, "@/a.jpg: OUT ends in .png or .gif, or is -"},
+        WrongCase{"NoEnding", {Sample, "@/png"}, "@/png: OUT ends in .png or .gif, or is -"},
+        WrongCase{"CapitalGifWithoutAnimate",
+                  {Sample, "@/a.GIF"},
+                  "@/a.GIF: a GIF is written with --animate"},
         WrongCase{
             "GifWithoutAnimate", {Sample, "@/a.gif"}, "@/a.gif: a GIF is written with --animate"},
         WrongCase{"AnimateToPng",
@@ -519,8 +525,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "--thumbnail: not with --animate"}),
     [](const testing::TestParamInfo<WrongCase>& Info) { return Info.param.Name; });
 
-// - is refused when standard output is a terminal.
-TEST(Render, RefusesToWriteAPictureToATerminal) {
+// - is refused when standard output is a terminal, and when standard input is one: nothing waits
+// for a model to be typed.
+TEST(Render, NeitherReadsNorWritesATerminal) {
   const int Master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(Master, 0);
   ASSERT_EQ(grantpt(Master), 0);
@@ -529,6 +536,25 @@ TEST(Render, RefusesToWriteAPictureToATerminal) {
   EXPECT_EQ(R.ExitCode, 2);
   EXPECT_EQ(R.Errors.rfind("wirepose-render: -: standard output is a terminal", 0), 0u) << R.Errors;
   close(Master);
+  Scratch S;
+  const ProcessResult Typed = Render({"-", S / "typed.png"}, {.Terminal = true});
+  EXPECT_EQ(Typed.Signal, 0);  // not killed for waiting
+  EXPECT_EQ(Typed.ExitCode, 2);
+  EXPECT_EQ(Typed.Errors,
+            "wirepose-render: -: standard input is a terminal; a model file is not read from "
+            "there\nTry 'wirepose-render --help' for more information.\n");
+  EXPECT_TRUE(fs::is_empty(S.Dir));
+}
+
+// The picture's kind is told by its ending in either case.
+TEST(Render, TheEndingTellsTheKindInEitherCase) {
+  Scratch S;
+  ASSERT_EQ(Render({Sample, S / "lower.png"}).ExitCode, 0);
+  ASSERT_EQ(Render({Sample, S / "upper.PNG"}).ExitCode, 0);
+  EXPECT_EQ(FileBytes(S / "upper.PNG"), FileBytes(S / "lower.png"));
+  ASSERT_EQ(Render({"--animate", Sample, S / "lower.gif"}).ExitCode, 0);
+  ASSERT_EQ(Render({"--animate", Sample, S / "upper.Gif"}).ExitCode, 0);
+  EXPECT_EQ(FileBytes(S / "upper.Gif"), FileBytes(S / "lower.gif"));
 }
 
 TEST(Render, HelpAndVersion) {

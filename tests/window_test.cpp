@@ -3,6 +3,7 @@
 // vertices, independently of the viewer's code.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -474,6 +475,109 @@ TEST_F(Window, WireposeOpenShowsALaterFileUnderItsOwnName) {
   ExpectShows(Grab(), PictureOf(1));
   EndWithEscape();
   EXPECT_TRUE(std::filesystem::is_empty(Temp));
+  std::filesystem::remove_all(Folder);
+}
+
+// How wirepose-open ends in the terminal that a desktop opens for it: with --hold-on-error a run
+// that ends with an error asks for ENTER and waits for it, so the message stays on the screen;
+// one that ends well or by a signal closes at once, as every run does without the flag.
+TEST_F(Window, WireposeOpenHoldsOnlyARunThatEndsWithAnError) {
+  char Made[] = "/tmp/wirepose-hold-XXXXXX";
+  ASSERT_NE(mkdtemp(Made), nullptr);
+  const std::string Folder = Made;
+  const auto Put = [&](const std::string& Name, std::string Bytes) {
+    std::ofstream(Folder + "/" + Name, std::ios::binary) << Bytes;
+    return Folder + "/" + Name;
+  };
+  const std::string Later = [&] {
+    std::ifstream In(FixturePath("later_picture.mdl"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  }();
+  std::string Refused = Later;  // triangle 0 names vertex 9 of 4: the converter refuses it
+  Refused[136] = 9;
+  const std::string Hold = "wirepose-open: press ENTER to close";
+  enum class End { Itself, Escape, Signal };
+  struct Case {
+    const char* What;
+    std::string File;
+    bool Holding;
+    End Ends;
+    int ExitCode;  // or the signal that ends it
+    std::string Says;
+  };
+  const std::vector<Case> Cases = {
+      {"random bytes", Put("random.mdl", "\x13\x99 bytes"), true, End::Itself, 3,
+       "MDL file is invalid"},
+      {"random bytes", Put("random.mdl", "\x13\x99 bytes"), false, End::Itself, 3,
+       "MDL file is invalid"},
+      {"a later file the converter refuses", Put("refused.mdl", Refused), true, End::Itself, 1,
+       "names vertex 9 at offset 136"},
+      {"a later file the converter refuses", Put("refused.mdl", Refused), false, End::Itself, 1,
+       "names vertex 9 at offset 136"},
+      {"a converted file ended with ESC", Put("later.mdl", Later), true, End::Escape, 0, ""},
+      {"a converted file ended with ESC", Put("later.mdl", Later), false, End::Escape, 0, ""},
+      {"a signal at the report", Put("later.mdl", Later), true, End::Signal, SIGTERM, ""},
+  };
+  for (const Case& C : Cases) {
+    const std::string What = std::string(C.What) + (C.Holding ? ", holding" : "");
+    std::vector<std::string> Command = {OPEN_PATH};
+    if (C.Holding) Command.push_back("--hold-on-error");
+    Command.push_back(C.File);
+    Child Run = StartProcess(Command, {.Unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                                       .Set = {"DISPLAY=" + Display, "TMPDIR=" + Folder},
+                                       .Terminal = true});
+    std::string Seen;
+    const auto SeeUntil = [&](const std::string& Text) {
+      for (int Try = 0; Try < 200 && Seen.find(Text) == std::string::npos; ++Try) {
+        pollfd P = {Run.OutputFd, POLLIN, 0};
+        char Buffer[4096];
+        if (poll(&P, 1, 50) == 1) {
+          const ssize_t Got = read(Run.OutputFd, Buffer, sizeof Buffer);
+          if (Got <= 0) break;
+          Seen.append(Buffer, static_cast<size_t>(Got));
+        }
+      }
+      return Seen.find(Text) != std::string::npos;
+    };
+    if (C.Ends == End::Signal) {
+      ASSERT_TRUE(SeeUntil("Press ENTER to continue")) << What << ": " << Seen;
+      kill(Run.Pid, C.ExitCode);
+    } else if (C.Ends == End::Escape) {
+      ASSERT_TRUE(SeeUntil("Press ENTER to continue")) << What << ": " << Seen;
+      ASSERT_EQ(write(Run.InputFd, "\n", 1), 1);
+      WindowId.clear();
+      for (int Try = 0; Try < 300 && WindowId.empty(); ++Try) {
+        const ProcessResult Found =
+            Tool({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Wirepose - later"});
+        WindowId = Found.Output.substr(0, Found.Output.find('\n'));
+        if (WindowId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ASSERT_FALSE(WindowId.empty()) << What << ": no window";
+      ASSERT_EQ(Tool({"/usr/bin/xdotool", "windowfocus", "--sync", WindowId}).ExitCode, 0);
+      Settle();
+      Key("Escape");
+    }
+    if (C.Holding && C.Ends == End::Itself) {
+      // It asks, then waits: still there a while later, until ENTER comes.
+      EXPECT_TRUE(SeeUntil(Hold)) << What << ": " << Seen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(waitpid(Run.Pid, nullptr, WNOHANG), 0) << What << ": it did not wait";
+      ASSERT_EQ(write(Run.InputFd, "\n", 1), 1);
+    }
+    // Nothing more is typed: a run that waited now would hang until the time runs out.
+    const ProcessResult R = FinishProcess(Run, 10);
+    Seen += R.Output;
+    EXPECT_NE(Seen.find(C.Says), std::string::npos) << What << ": " << Seen;
+    EXPECT_EQ(Seen.find(Hold) != std::string::npos, C.Holding && C.Ends == End::Itself)
+        << What << ": " << Seen;
+    if (C.Ends == End::Signal) {
+      EXPECT_EQ(R.Signal, C.ExitCode) << What;
+    } else {
+      EXPECT_EQ(R.ExitCode, C.ExitCode) << What << ": " << Seen;
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), {}), 3)
+      << "a temporary folder is left";
   std::filesystem::remove_all(Folder);
 }
 

@@ -32,7 +32,7 @@ const char* const Usage =
     "  -f      replace OUT if it is a file that exists (never IN itself)\n"
     "  --list  show the frames of IN, numbered as wirepose counts them; write nothing\n"
     "  --      end the options: every argument after it is a file name\n"
-    "IN - is standard input; OUT - is standard output, which must not be a terminal.\n";
+    "IN - is standard input, OUT - standard output; neither may be a terminal.\n";
 
 const char* const StandardOutput = "standard output";
 
@@ -42,7 +42,9 @@ int Complain(const std::string& Shown, const std::string& What) {
 }
 
 int WrongUsage(const std::string& What) {
-  std::fprintf(stderr, "wirepose-convert: %s\n%s", What.c_str(), Usage);
+  std::fprintf(stderr,
+               "wirepose-convert: %s\nTry 'wirepose-convert --help' for more information.\n",
+               What.c_str());
   return WrongArguments;
 }
 
@@ -169,12 +171,15 @@ int main(int ArgCount, char** Args) {
   }
   // An empty name (a script's unset variable) names no file; a line about it would name nothing.
   const char* const Empty = ": an empty name is not a file name";
+  const char* const FromTerminal =
+      "-: standard input is a terminal: a model file is not read from there";
   if (ListOnly) {
     if (Force) return WrongUsage("-f: --list writes no file, so it replaces none");
     if (Files.empty()) return WrongUsage("--list: IN.mdl is missing");
     if (Files.size() > 1)
       return WrongUsage(EscapedText(Files[1]) + ": --list takes one file, IN.mdl");
     if (Files[0].empty()) return WrongUsage(std::string("IN.mdl") + Empty);
+    if (Files[0] == "-" && StandardInputIsTerminal()) return WrongUsage(FromTerminal);
     return Convert(Files[0], "", false, true);
   }
   if (Files.empty()) return WrongUsage("IN.mdl and OUT.mdl are missing");
@@ -183,6 +188,7 @@ int main(int ArgCount, char** Args) {
     return WrongUsage(EscapedText(Files[2]) + ": one file too many: IN.mdl and OUT.mdl are taken");
   if (Files[0].empty()) return WrongUsage(std::string("IN.mdl") + Empty);
   if (Files[1].empty()) return WrongUsage(std::string("OUT.mdl") + Empty);
+  if (Files[0] == "-" && StandardInputIsTerminal()) return WrongUsage(FromTerminal);
   if (Files[1] == "-" && StandardOutputIsTerminal())
     return WrongUsage("-: standard output is a terminal: a model file is not written there");
   return Convert(Files[0], Files[1], Force, false);

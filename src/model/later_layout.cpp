@@ -17,22 +17,29 @@ std::string Count(uint64_t N, const char* One, const char* More) {
   return std::to_string(N) + " " + (N == 1 ? One : More);
 }
 
-// The reading position in the file, and the first problem met.
+// The reading position in the file, and the first problem met. A problem in what the file holds
+// leaves the walk going on, so that it still tells whether the bytes have the layout's structure;
+// a break in that structure ends it.
 struct Cursor {
   std::span<const uint8_t> File;
   size_t Pos = 0;
   std::optional<LayoutProblem> Problem;
+  bool Broken = false;  // the bytes cannot be the later layout's structure
 
   size_t Left() const { return File.size() - Pos; }
   void Fail(std::string What, uint64_t Offset) {
     if (!Problem) Problem = LayoutProblem{std::move(What), Offset};
   }
+  void Break(std::string What, uint64_t Offset) {
+    Fail(std::move(What), Offset);
+    Broken = true;
+  }
   // True when Size more bytes are there; else the problem names the block and where it starts.
   bool Holds(uint64_t Size, const std::string& Block, size_t Start, bool Plural = false) {
     if (Size <= Left()) return true;
-    Fail(Block + " (at " + At(Start) + (Plural ? ") reach" : ") reaches") +
-             " past the end of the file at " + At(File.size()),
-         File.size());
+    Break(Block + " (at " + At(Start) + (Plural ? ") reach" : ") reaches") +
+              " past the end of the file at " + At(File.size()),
+          File.size());
     return false;
   }
   int32_t TakeI32() {
@@ -48,15 +55,15 @@ bool GroupCount(Cursor& C, const std::string& Entry, uint64_t Fixed, uint64_t Mi
   const size_t Offset = C.Pos;
   N = C.TakeI32();
   if (N < 1) {
-    C.Fail(Entry + ": the group count at " + At(Offset) + " is " + std::to_string(N) + ", below 1",
-           Offset);
+    C.Break(Entry + ": the group count at " + At(Offset) + " is " + std::to_string(N) + ", below 1",
+            Offset);
     return false;
   }
   const uint64_t Room = C.Left() < Fixed ? 0 : (C.Left() - Fixed) / MinEach;
   if (static_cast<uint64_t>(N) > Room) {
-    C.Fail(Entry + ": the group count at " + At(Offset) + " is " + std::to_string(N) +
-               ", more than the " + Count(C.Left(), "byte", "bytes") + " after it can hold",
-           Offset);
+    C.Break(Entry + ": the group count at " + At(Offset) + " is " + std::to_string(N) +
+                ", more than the " + Count(C.Left(), "byte", "bytes") + " after it can hold",
+            Offset);
     return false;
   }
   return true;
@@ -69,8 +76,13 @@ void CheckHeader(Cursor& C, const ModelHeader& H, int64_t PictureSize) {
            static_cast<uint64_t>(Offset));
   };
   if (H.Version != LaterLayoutVersion) {
-    Field("Version", VersionOffset, H.Version,
-          ", not 6: the file is not in the later layout, and may already be in the viewer's");
+    // Only a file this project wrote is known to be in the viewer's layout by its Version.
+    C.Fail(
+        "is not a model file in the later layout: its Version at offset 4 is " +
+            std::to_string(H.Version) +
+            (H.Version == ViewerLayoutVersion ? ", the viewer's layout, which needs no conversion"
+                                              : ", not " + std::to_string(LaterLayoutVersion)),
+        VersionOffset);
   }
   const std::string Capacity = ", outside 0.." + std::to_string(MaxEntries) +
                                " (the viewer holds " + std::to_string(MaxEntries) + ")";
@@ -89,51 +101,65 @@ void CheckHeader(Cursor& C, const ModelHeader& H, int64_t PictureSize) {
   }
 }
 
+// Counts as the walk takes them: a negative one, a problem of its own, holds nothing.
+uint64_t Walked(int64_t Count) { return Count < 0 ? 0 : static_cast<uint64_t>(Count); }
+
 void ReadTextures(Cursor& C, LaterModel& M, uint64_t PictureSize) {
-  for (int32_t T = 0; T < M.Header.NumTextures && !C.Problem; ++T) {
+  for (int32_t T = 0; T < M.Header.NumTextures && !C.Broken; ++T) {
     const std::string Name = "texture " + std::to_string(T);
     const size_t Start = C.Pos;
     if (!C.Holds(KindSize, Name, Start)) return;
+    size_t Picture = 0;
     if (C.TakeI32() == SingleKind) {
       if (!C.Holds(PictureSize, Name, Start)) return;
-      M.Pictures.push_back(C.Pos);
+      Picture = C.Pos;
       C.Pos += PictureSize;
     } else {
       int32_t N = 0;
       if (!C.Holds(CountSize, Name, Start) || !GroupCount(C, Name, 0, TimeSize + PictureSize, N))
         return;
-      M.Pictures.push_back(C.Pos + TimeSize * static_cast<size_t>(N));
+      Picture = C.Pos + TimeSize * static_cast<size_t>(N);
       C.Pos += (TimeSize + PictureSize) * static_cast<size_t>(N);
     }
+    if (M.ViewerSize > MaxViewerSize) continue;  // refused already; no more offsets are kept
+    M.Pictures.push_back(Picture);
     M.ViewerSize += ViewerTextureSize(PictureSize);
-    if (M.ViewerSize > MaxViewerSize) return;  // the caller refuses it; no more offsets are kept
+    if (M.ViewerSize > MaxViewerSize) {
+      C.Fail(
+          "the textures take the converted file to 2 GiB or more, past the 32-bit positions "
+          "of the viewer (at " +
+              At(C.Pos) + ")",
+          C.Pos);
+    }
   }
 }
 
+// Checks that each triangle names vertices the model has; the first that does not is the problem.
 void ReadTriangles(Cursor& C, const LaterModel& M) {
   const int32_t Vertices = M.Header.NumVertices;
-  for (int32_t T = 0; T < M.Header.NumTriangles; ++T) {
-    for (int32_t I = 0; I < 3; ++I) {
-      const size_t Offset = C.Pos + TriangleVertexOffset + FieldSize * static_cast<size_t>(I);
+  const size_t Start = C.Pos;
+  const uint64_t Count = Walked(M.Header.NumTriangles);
+  C.Pos += TriangleSize * Count;
+  for (uint64_t T = 0; T < Count; ++T) {
+    for (size_t I = 0; I < 3; ++I) {
+      const size_t Offset = Start + TriangleSize * T + TriangleVertexOffset + FieldSize * I;
       const int32_t V = GetI32(C.File.data() + Offset);
       if (V >= 0 && V < Vertices) continue;
       C.Fail("triangle " + std::to_string(T) + " names vertex " + std::to_string(V) + " at " +
                  At(Offset) +
-                 (Vertices == 0 ? ", but the model has no vertices"
+                 (Vertices <= 0 ? ", but the model has no vertices"
                                 : ", outside 0.." + std::to_string(Vertices - 1)),
              Offset);
       return;
     }
-    C.Pos += TriangleSize;
   }
 }
 
 void ReadFrames(Cursor& C, LaterModel& M) {
-  const uint64_t VertexBytes =
-      uint64_t{FrameVertexSize} * static_cast<uint64_t>(M.Header.NumVertices);
+  const uint64_t VertexBytes = uint64_t{FrameVertexSize} * Walked(M.Header.NumVertices);
   const uint64_t FrameBytes = FrameFixedSize + VertexBytes;
-  const uint64_t ViewerFrameBytes = ViewerFrameSize(static_cast<uint64_t>(M.Header.NumVertices));
-  for (int32_t E = 0; E < M.Header.NumFrames && !C.Problem; ++E) {
+  const uint64_t ViewerFrameBytes = ViewerFrameSize(Walked(M.Header.NumVertices));
+  for (int32_t E = 0; E < M.Header.NumFrames && !C.Broken; ++E) {
     const std::string Name = "frame entry " + std::to_string(E);
     const size_t Start = C.Pos;
     if (!C.Holds(KindSize, Name, Start)) return;
@@ -150,11 +176,11 @@ void ReadFrames(Cursor& C, LaterModel& M) {
       ++M.Groups;
     }
     for (int32_t F = 0; F < N && M.ViewerSize <= MaxViewerSize; ++F) {
-      M.Frames.push_back({C.Pos, E, Group ? F : -1});
-      C.Pos += FrameBytes;
+      M.Frames.push_back({C.Pos + FrameBytes * static_cast<size_t>(F), E, Group ? F : -1});
       M.ViewerSize += ViewerFrameBytes;
     }
-    if (M.ViewerSize > MaxViewerSize) {  // checked for every frame, so that no more are kept
+    C.Pos += FrameBytes * static_cast<size_t>(N);
+    if (M.ViewerSize > MaxViewerSize && !C.Problem) {  // no more frames are kept
       C.Fail(Name + " (at " + At(Start) + ") takes the converted file to 2 GiB or more, " +
                  "past the 32-bit positions of the viewer",
              Start);
@@ -174,6 +200,7 @@ LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
                ")",
            File.size());
     R.Problem = C.Problem;
+    R.Structured = false;
     return R;
   }
   M.Header = DecodeHeader(File.data());
@@ -182,30 +209,22 @@ LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
   CheckHeader(C, H, PictureSize);
   C.Pos = LaterHeaderSize;
   M.ViewerSize = HeaderSize;
-  if (!C.Problem) ReadTextures(C, M, static_cast<uint64_t>(PictureSize));
-  if (M.ViewerSize > MaxViewerSize) {
-    C.Fail(
-        "the textures take the converted file to 2 GiB or more, past the 32-bit positions of "
-        "the viewer (at " +
-            At(C.Pos) + ")",
-        C.Pos);
-  }
-  if (!C.Problem) {
+  ReadTextures(C, M, Walked(PictureSize));
+  if (!C.Broken) {
     M.TextureVerticesOffset = C.Pos;
-    if (C.Holds(uint64_t{TextureVertexSize} * static_cast<uint64_t>(H.NumVertices),
-                "the texture vertices", C.Pos, true)) {
-      C.Pos += TextureVertexSize * static_cast<size_t>(H.NumVertices);
-      if (C.Holds(uint64_t{TriangleSize} * static_cast<uint64_t>(H.NumTriangles), "the triangles",
-                  C.Pos, true)) {
+    const uint64_t Vertices = Walked(H.NumVertices);
+    const uint64_t Triangles = Walked(H.NumTriangles);
+    if (C.Holds(uint64_t{TextureVertexSize} * Vertices, "the texture vertices", C.Pos, true)) {
+      C.Pos += TextureVertexSize * Vertices;
+      if (C.Holds(uint64_t{TriangleSize} * Triangles, "the triangles", C.Pos, true))
         ReadTriangles(C, M);
-      }
     }
-    M.ViewerSize += ViewerTablesSize(static_cast<uint64_t>(H.NumVertices),
-                                     static_cast<uint64_t>(H.NumTriangles));
+    M.ViewerSize += ViewerTablesSize(Vertices, Triangles);
   }
-  if (!C.Problem) ReadFrames(C, M);
+  ReadFrames(C, M);
   M.End = C.Pos;
   R.Problem = C.Problem;
+  R.Structured = !C.Broken;
   return R;
 }
 

@@ -39,6 +39,10 @@ constexpr uint64_t MaxViewerSize = (uint64_t{1} << 31) - 1;
 struct LaterReading {
   LaterModel Model;
   std::optional<LayoutProblem> Problem;  // set when the file cannot be converted
+  // Whether the bytes have the later layout's structure: the whole header, every block within the
+  // file, every group count from 1 to what the bytes after it can hold. A file that has it may
+  // still be refused for what it holds (a triangle naming a vertex that is not there, say).
+  bool Structured = true;
 };
 
 // Reads a later-layout file from all of its bytes.

@@ -1,13 +1,16 @@
-// wirepose-open: shows any model file in the viewer. A file in the later MDL layout that the
-// converter accepts is shown through a converted copy in a private temporary folder, which is
+// wirepose-open: shows any model file in the viewer. A file with the structure of the later MDL
+// layout is shown through a copy the converter makes in a private temporary folder, which is
 // removed when the viewer ends; every other file goes to the viewer as it is.
-//   wirepose-open FILE
+//   wirepose-open [--hold-on-error] [--verbose] [--] FILE
 // The viewer and the converter are the ones installed beside this program. Exit codes: the
 // viewer's (a viewer ended by a signal ends this program by the same signal); the converter's,
 // after its own line, when it cannot make the copy; 1 when a later-layout file cannot be examined
 // or the temporary folder cannot be made or removed; 2 wrong arguments; 127 a program beside this
-// one cannot be started.
+// one cannot be started. With --hold-on-error a run that ends with an error code waits for ENTER
+// (or the end of standard input) before it ends, so that the terminal a desktop opened for it
+// keeps the message on screen; one that ends well or by a signal ends at once.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,6 +31,7 @@
 
 #include "model/later_layout.h"
 #include "model/records.h"
+#include "platform/file_access.h"
 #include "platform/input_file.h"
 #include "platform/safe_text.h"
 #include "platform/version.h"
@@ -41,12 +45,15 @@ constexpr int WrongArguments = 2;
 constexpr int CannotStart = 127;
 
 const char* const Usage =
-    "Usage: wirepose-open [--] FILE\n"
+    "Usage: wirepose-open [--hold-on-error] [--verbose] [--] FILE\n"
     "       wirepose-open --help | --version\n"
-    "Shows the model FILE in wirepose. A file in the later MDL layout (Version 6) that\n"
-    "wirepose-convert accepts is shown through a converted copy in a private temporary folder,\n"
-    "removed when the viewer ends; any other file goes to wirepose as it is.\n"
-    "  --  ends the options, for a FILE whose name begins with -\n";
+    "Shows the model FILE in wirepose. A file in the later MDL layout (Version 6) is shown\n"
+    "through a copy that wirepose-convert makes in a private temporary folder, removed when\n"
+    "the viewer ends; if wirepose-convert refuses what the file holds, its line says why and\n"
+    "nothing is shown. Any other file goes to wirepose as it is.\n"
+    "  --hold-on-error  after a run that ends with an error, wait for ENTER before closing\n"
+    "  --verbose        say when a converted copy is shown\n"
+    "  --               end the options, for a FILE whose name begins with -\n";
 
 // The signals that end a process and are passed on to the running child. Those ignored when
 // the program starts stay ignored, for the children too (as nohup leaves HUP).
@@ -59,8 +66,8 @@ void Say(const std::string& Line) {
 }
 
 int WrongUsage(const std::string& Why) {
-  if (!Why.empty()) Say(Why);
-  std::fputs(Usage, stderr);
+  Say(Why);
+  Say("Try 'wirepose-open --help' for more information.");
   return WrongArguments;
 }
 
@@ -83,24 +90,24 @@ std::optional<std::string> ProgramFolder() {
   return Self.parent_path().string();
 }
 
-// Whether File is a regular file whose Version field says the later layout. A FIFO or a device
-// is never opened here, so that nothing can block; the viewer is left to refuse it.
+// Whether File is a regular file whose Version field says the later layout. Opened without
+// waiting, so that a FIFO cannot block; only a regular file is read, the viewer refuses the rest.
 bool InLaterLayout(const std::string& File) {
-  struct stat Info = {};
-  if (stat(File.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return false;
-  const int Fd = open(File.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int Fd = OpenWithoutWaiting(File);
   if (Fd < 0) return false;
+  struct stat Info = {};
   uint8_t Version[4];
-  const bool Regular = fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);  // not swapped meanwhile
-  const bool Read = Regular && pread(Fd, Version, sizeof Version, VersionOffset) == 4;
+  const bool Read = fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) &&
+                    pread(Fd, Version, sizeof Version, VersionOffset) == 4;
   close(Fd);
   return Read && GetI32(Version) == LaterLayoutVersion;
 }
 
-// What the converter's reader makes of a file whose Version says the later layout: whether it
-// takes the file (one it refuses is of another kind whose bytes read 6 there, and goes to the
-// viewer as it is), or why the file cannot be examined at all, which stops the run: such a file
-// is never shown raw.
+// What the converter's reader makes of a file whose Version says the later layout: whether its
+// bytes have that layout's structure (it then goes to the converter, which may still refuse what
+// it holds and say why; one without it is of another kind whose bytes read 6 there, and goes to
+// the viewer as it is), or why the file cannot be examined at all, which stops the run: such a
+// file is never shown raw.
 struct LayoutCheck {
   bool Later = false;
   std::string Problem;
@@ -109,13 +116,14 @@ LayoutCheck CheckLayout(const std::string& File) {
   try {
     const InputFile In = OpenInputFile(File);
     if (!In.Problem.empty()) return {false, In.Problem};
-    return {!ReadLaterLayout(In.Bytes).Problem, ""};
+    return {ReadLaterLayout(In.Bytes).Structured, ""};
   } catch (const std::bad_alloc&) {
     return {false, "needs more memory than this process may have"};
   }
 }
 
 struct Signals {
+  bool Taken = false;  // whether the ending signals wait for this program
   sigset_t Waited;     // the ending signals handled here, and SIGCHLD
   sigset_t Before;     // the mask the program started with, which the children get
   sigset_t Defaulted;  // what the children get back at its default (SIGPIPE)
@@ -125,6 +133,7 @@ struct Signals {
 // From here on the ending signals wait for this program, which passes them to its child; a
 // failed write to standard error is a failed write, not the end of the program.
 void TakeSignals(Signals& S) {
+  S.Taken = true;
   sigemptyset(&S.Waited);
   sigemptyset(&S.Defaulted);
   for (const int Signal : EndingSignals) {
@@ -139,6 +148,13 @@ void TakeSignals(Signals& S) {
     signal(SIGPIPE, SIG_IGN);
     sigaddset(&S.Defaulted, SIGPIPE);
   }
+}
+
+// The signals as the program started with them, from here on.
+void GiveBackSignals(const Signals& S) {
+  if (!S.Taken) return;
+  signal(SIGPIPE, sigismember(&S.Defaulted, SIGPIPE) ? SIG_DFL : SIG_IGN);
+  sigprocmask(SIG_SETMASK, &S.Before, nullptr);
 }
 
 // Takes an ending signal that is already waiting, without waiting for one.
@@ -242,9 +258,17 @@ bool RemoveFolder(const std::string& Folder) {
   return false;
 }
 
-// Shows File through a converted copy; the converter's reader has already accepted it.
+// The viewer on File as it is, waited for; its exit code, or the end by its signal.
+int ShowAsItIs(Signals& S, const std::string& Viewer, const std::string& File) {
+  const std::optional<Outcome> Viewed = Run(S, {Viewer, File}, "", false);
+  if (!Viewed) return CannotStart;
+  if (Viewed->Signal != 0) EndBy(Viewed->Signal);
+  return Viewed->ExitCode;
+}
+
+// Shows File through a converted copy; its bytes have the later layout's structure.
 int ShowConverted(Signals& S, const std::string& Folder, const std::string& File,
-                  const std::string& Base) {
+                  const std::string& Base, bool Verbose) {
   const std::string Viewer = Folder + "/wirepose";
   const std::optional<std::string> Copies = MakeFolder();
   if (!Copies) return Failed;
@@ -253,7 +277,7 @@ int ShowConverted(Signals& S, const std::string& Folder, const std::string& File
       Run(S, {Folder + "/wirepose-convert", "--", File, Copy}, "", false);
   std::optional<Outcome> Viewed;
   if (Converted && S.First == 0 && Converted->Signal == 0 && Converted->ExitCode == 0) {
-    Say(EscapedText(File) + " is in the later MDL layout; showing a converted copy");
+    if (Verbose) Say(EscapedText(File) + " is in the later MDL layout; showing a converted copy");
     TakePending(S);
     if (S.First == 0) Viewed = Run(S, {Viewer, Base}, *Copies, false);
   } else if (Converted && S.First == 0 && Converted->Signal != 0) {
@@ -267,10 +291,66 @@ int ShowConverted(Signals& S, const std::string& Folder, const std::string& File
   return Last->ExitCode == 0 && !Removed ? Failed : Last->ExitCode;
 }
 
+// Waits for ENTER or the end of standard input, after the line that asks for it; an ending
+// signal meanwhile ends the program as it would have without this wait.
+void HoldUntilEnter(const Signals& S) {
+  GiveBackSignals(S);
+  Say("press ENTER to close");
+  for (;;) {
+    char C = 0;
+    const ssize_t Got = read(STDIN_FILENO, &C, 1);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0 && errno == EAGAIN) {  // left non-blocking by another program
+      pollfd Wait = {STDIN_FILENO, POLLIN, 0};
+      poll(&Wait, 1, -1);
+      continue;
+    }
+    if (Got <= 0 || C == '\n') return;
+  }
+}
+
+struct Request {
+  std::string File;
+  bool Hold = false;     // --hold-on-error
+  bool Verbose = false;  // --verbose
+};
+
+// Shows the file; the exit code, unless the program ends by a signal or becomes the viewer.
+int Open(const Request& R, Signals& S) {
+  const std::optional<std::string> Folder = ProgramFolder();
+  if (!Folder) return Failed;
+  const std::string Viewer = *Folder + "/wirepose";
+  const bool Later = InLaterLayout(R.File);
+  if (R.Hold || Later) TakeSignals(S);
+  if (Later) {
+    const LayoutCheck Check = CheckLayout(R.File);
+    TakePending(S);
+    if (S.First != 0) EndBy(S.First);
+    if (!Check.Problem.empty()) {
+      Say(EscapedText(R.File) + ": " + Check.Problem);
+      return Failed;
+    }
+    if (Check.Later) {
+      const size_t Slash = R.File.rfind('/');
+      return ShowConverted(S, *Folder, R.File,
+                           Slash == std::string::npos ? R.File : R.File.substr(Slash + 1),
+                           R.Verbose);
+    }
+  }
+  if (R.Hold) return ShowAsItIs(S, Viewer, R.File);
+  GiveBackSignals(S);
+  char* ViewerArgs[] = {const_cast<char*>(Viewer.c_str()), const_cast<char*>(R.File.c_str()),
+                        nullptr};
+  execv(ViewerArgs[0], ViewerArgs);
+  Say("cannot run " + EscapedText(Viewer) + ": " + std::strerror(errno));
+  return CannotStart;
+}
+
 }  // namespace
 
 int main(int ArgCount, char** Args) {
   std::setlocale(LC_CTYPE, "");  // names in messages keep their UTF-8 where the terminal shows it
+  Request R;
   std::vector<std::string> Files;
   bool Options = true;
   for (int I = 1; I < ArgCount; ++I) {
@@ -282,41 +362,22 @@ int main(int ArgCount, char** Args) {
     }
     if (Options && A == "--") {
       Options = false;
+    } else if (Options && A == "--hold-on-error") {
+      R.Hold = true;
+    } else if (Options && A == "--verbose") {
+      R.Verbose = true;
     } else if (Options && A.size() > 1 && A[0] == '-') {
       return WrongUsage("unknown option '" + EscapedText(A) + "'");
     } else {
       Files.push_back(A);
     }
   }
-  if (Files.empty()) return WrongUsage("");
+  if (Files.empty()) return WrongUsage("FILE is missing");
   if (Files.size() > 1)
     return WrongUsage("one FILE only: '" + EscapedText(Files[1]) + "' is one more");
-  const std::string& File = Files[0];
-  const std::optional<std::string> Folder = ProgramFolder();
-  if (!Folder) return Failed;
-  const std::string Viewer = *Folder + "/wirepose";
-
-  if (InLaterLayout(File)) {
-    Signals S;
-    TakeSignals(S);
-    const LayoutCheck Check = CheckLayout(File);
-    TakePending(S);
-    if (S.First != 0) EndBy(S.First);
-    if (!Check.Problem.empty()) {
-      Say(EscapedText(File) + ": " + Check.Problem);
-      return Failed;
-    }
-    if (Check.Later) {
-      const size_t Slash = File.rfind('/');
-      return ShowConverted(S, *Folder, File,
-                           Slash == std::string::npos ? File : File.substr(Slash + 1));
-    }
-    signal(SIGPIPE, sigismember(&S.Defaulted, SIGPIPE) ? SIG_DFL : SIG_IGN);
-    sigprocmask(SIG_SETMASK, &S.Before, nullptr);
-  }
-  char* ViewerArgs[] = {const_cast<char*>(Viewer.c_str()), const_cast<char*>(File.c_str()),
-                        nullptr};
-  execv(ViewerArgs[0], ViewerArgs);
-  Say("cannot run " + EscapedText(Viewer) + ": " + std::strerror(errno));
-  return CannotStart;
+  R.File = Files[0];
+  Signals S;
+  const int Code = Open(R, S);
+  if (Code != 0 && R.Hold && S.First == 0) HoldUntilEnter(S);
+  return Code;
 }

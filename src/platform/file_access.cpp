@@ -8,7 +8,7 @@
 #include <cerrno>
 
 int OpenWithoutWaiting(const std::string& Name) {
-  return open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 bool OpenForReading(OpenFile& File, const std::string& Name) {

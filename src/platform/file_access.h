@@ -17,7 +17,8 @@ struct ReadResult {
 };
 
 // Opens Name for reading without waiting: the name of a FIFO with no writer cannot hang the
-// open. The descriptor (close-on-exec), or -1 with errno set.
+// open, and a terminal's never becomes the controlling one. The descriptor (close-on-exec), or -1
+// with errno set.
 [[nodiscard]] int OpenWithoutWaiting(const std::string& Name);
 
 // Opens an existing regular file for reading; false for anything else (missing, directory,

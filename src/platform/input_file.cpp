@@ -65,6 +65,8 @@ void MappedBytesRelease::operator()(const uint8_t* Address) const {
   munmap(const_cast<uint8_t*>(Address), Size);
 }
 
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
 InputFile OpenInputFile(const std::string& Name) {
   InputFile In;
   const bool Standard = Name == "-";

@@ -26,6 +26,10 @@ struct InputFile {
   std::vector<uint8_t> Copy;                                   // owns bytes read from a stream
 };
 
+// True when "-" as IN would read from a terminal (callers refuse that with exit 2: a model file
+// is not typed).
+[[nodiscard]] bool StandardInputIsTerminal();
+
 // Opens Name ("-" for standard input) without waiting on a FIFO and takes its bytes. Problems:
 // "cannot open: ...", "is a folder, not a model file", "is not a regular file" (a named FIFO or
 // device), "cannot be mapped into memory: ...", "cannot read at offset N: ...".

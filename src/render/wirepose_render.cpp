@@ -2,6 +2,8 @@
 //   wirepose-render [options] IN OUT   silent on success
 // Exit codes: 0 done, 1 the input cannot be drawn or the output cannot be written, 2 wrong
 // arguments. A failure leaves no file behind and an existing OUT untouched.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -65,8 +67,21 @@ std::optional<int> WholeNumber(const std::string& Text) {
   return Value;
 }
 
+// Whether Text ends in Ending (lower case, as ".png") in either case, after at least one more
+// character.
 bool EndsWith(const std::string& Text, const char* Ending) {
-  return Text.size() > std::strlen(Ending) && Text.ends_with(Ending);
+  const size_t N = std::strlen(Ending);
+  if (Text.size() <= N) return false;
+  for (size_t K = 0; K < N; ++K) {
+    const char C = Text[Text.size() - N + K];
+    if ((C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C) != Ending[K]) return false;
+  }
+  return true;
+}
+
+bool IsFolder(const std::string& Name) {
+  struct stat Info = {};
+  return stat(Name.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
 // A character of --keys as it can be shown: itself when it prints, else its code.
@@ -148,8 +163,11 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
     return ArgumentError{"--animate", "OUT must end in .gif, or be -"};
   if (!O.Animate && EndsWith(O.Out, ".gif"))
     return ArgumentError{O.Out, "a GIF is written with --animate"};
-  if (!ToStandardOutput && !EndsWith(O.Out, ".png") && !EndsWith(O.Out, ".gif"))
+  // A folder is refused as the output file it cannot be, with the line that says so.
+  if (!ToStandardOutput && !EndsWith(O.Out, ".png") && !EndsWith(O.Out, ".gif") && !IsFolder(O.Out))
     return ArgumentError{O.Out, "OUT ends in .png or .gif, or is -"};
+  if (O.In == "-" && StandardInputIsTerminal())
+    return ArgumentError{"-", "standard input is a terminal; a model file is not read from there"};
   if (ToStandardOutput && StandardOutputIsTerminal())
     return ArgumentError{"-", "standard output is a terminal; a picture is not written there"};
   return std::nullopt;
@@ -202,9 +220,9 @@ int main(int ArgCount, char** Args) {
   std::setlocale(LC_CTYPE, "");  // names in UTF-8 show as they are where the terminal takes it
   Options O;
   if (const std::optional<ArgumentError> Wrong = Parse(ArgCount, Args, O)) {
-    std::fprintf(stderr, "wirepose-render: %s: %s\n", EscapedText(Wrong->Argument).c_str(),
-                 Wrong->Why.c_str());
-    std::fputs(Usage, stderr);
+    std::fprintf(stderr,
+                 "wirepose-render: %s: %s\nTry 'wirepose-render --help' for more information.\n",
+                 EscapedText(Wrong->Argument).c_str(), Wrong->Why.c_str());
     return WrongArguments;
   }
   if (O.Asked != nullptr) {
