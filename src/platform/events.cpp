@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/key_buffer.h"
 #include "platform/pc_key_codes.h"
 
 namespace {
@@ -23,11 +24,6 @@ struct RightAltPress {
 };
 
 struct PumpState {
-  std::array<PcKey, KeyBufferSize> Buffer = {};
-  int Head = 0;
-  int Count = 0;
-  std::optional<uint8_t> PendingExtended;
-  bool CloseRequested = false;
   bool ExpectText = false;  // the last key press leaves its character to the text event
   std::optional<RightAltPress> RightAlt;  // waiting for its text event
   void (*Redraw)() = nullptr;
@@ -35,11 +31,87 @@ struct PumpState {
 
 PumpState Pump;
 
-bool Push(PcKey K) {
-  if (Pump.Count == KeyBufferSize) return false;
-  Pump.Buffer[static_cast<size_t>((Pump.Head + Pump.Count) % KeyBufferSize)] = K;
-  ++Pump.Count;
-  return true;
+bool Push(PcKey K) { return BufferKey(K); }
+
+// SDL's names of the keys whose codes do not depend on the layout.
+KeyPlace PlaceOf(SDL_Keycode Sym) {
+  switch (Sym) {
+    case SDLK_HOME: return KeyPlace::Home;
+    case SDLK_UP: return KeyPlace::Up;
+    case SDLK_PAGEUP: return KeyPlace::PageUp;
+    case SDLK_LEFT: return KeyPlace::Left;
+    case SDLK_RIGHT: return KeyPlace::Right;
+    case SDLK_END: return KeyPlace::End;
+    case SDLK_DOWN: return KeyPlace::Down;
+    case SDLK_PAGEDOWN: return KeyPlace::PageDown;
+    case SDLK_INSERT: return KeyPlace::Insert;
+    case SDLK_DELETE: return KeyPlace::Delete;
+    case SDLK_KP_0: return KeyPlace::Keypad0;
+    case SDLK_KP_1: return KeyPlace::Keypad1;
+    case SDLK_KP_2: return KeyPlace::Keypad2;
+    case SDLK_KP_3: return KeyPlace::Keypad3;
+    case SDLK_KP_4: return KeyPlace::Keypad4;
+    case SDLK_KP_5: return KeyPlace::Keypad5;
+    case SDLK_KP_6: return KeyPlace::Keypad6;
+    case SDLK_KP_7: return KeyPlace::Keypad7;
+    case SDLK_KP_8: return KeyPlace::Keypad8;
+    case SDLK_KP_9: return KeyPlace::Keypad9;
+    case SDLK_KP_PERIOD: return KeyPlace::KeypadPeriod;
+    case SDLK_RETURN: return KeyPlace::Return;
+    case SDLK_KP_ENTER: return KeyPlace::KeypadEnter;
+    case SDLK_ESCAPE: return KeyPlace::EscapeKey;
+    case SDLK_BACKSPACE: return KeyPlace::Backspace;
+    case SDLK_TAB: return KeyPlace::Tab;
+    case SDLK_SPACE: return KeyPlace::Space;
+    default: break;
+  }
+  if (Sym >= SDLK_F1 && Sym <= SDLK_F12)
+    return static_cast<KeyPlace>(static_cast<int>(KeyPlace::F1) + (Sym - SDLK_F1));
+  return KeyPlace::Other;
+}
+
+Modifiers ModifiersOf(uint16_t Mod) {
+  Modifiers M;
+  M.Shift = (Mod & KMOD_SHIFT) != 0;
+  M.Ctrl = (Mod & KMOD_CTRL) != 0;
+  M.Alt = (Mod & KMOD_ALT) != 0;
+  M.RightAltAlone = M.Alt && (Mod & KMOD_LALT) == 0 && !M.Ctrl;
+  M.NumLock = (Mod & KMOD_NUM) != 0;
+  return M;
+}
+
+// Shift, Ctrl, Alt, the logo keys and the locks: keys that give no code of their own.
+bool IsModifier(SDL_Keycode Sym) {
+  switch (Sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_CAPSLOCK:
+    case SDLK_SCROLLLOCK: return true;
+    default: return false;
+  }
+}
+
+// The key's place on a US keyboard as AltCode names it, from its scan code.
+std::optional<uint8_t> AltCodeOf(SDL_Scancode Scan) {
+  if (Scan >= SDL_SCANCODE_A && Scan <= SDL_SCANCODE_Z)
+    return AltCode(static_cast<char>('a' + (Scan - SDL_SCANCODE_A)));
+  if (Scan >= SDL_SCANCODE_1 && Scan <= SDL_SCANCODE_9)
+    return AltCode(static_cast<char>('1' + (Scan - SDL_SCANCODE_1)));
+  if (Scan == SDL_SCANCODE_0) return AltCode('0');
+  return std::nullopt;
+}
+
+std::optional<uint8_t> ControlCodeOf(SDL_Keycode Sym) {
+  if (Sym < 0 || Sym > 0x7F) return std::nullopt;
+  return ControlCode(static_cast<char>(Sym));
 }
 
 // A right-Alt press whose text event did not come: an Alt key.
@@ -54,11 +126,11 @@ void SettleRightAlt() {
 // waits for the text event, which tells AltGr from Alt.
 void TakeCombination(const SDL_Keysym& K, const Modifiers& M) {
   if (M.RightAltAlone) {
-    Pump.RightAlt = RightAltPress{AltCode(K.scancode), K.sym, M.Shift};
+    Pump.RightAlt = RightAltPress{AltCodeOf(K.scancode), K.sym, M.Shift};
     Pump.ExpectText = true;
   } else if (M.Alt) {
-    if (const std::optional<uint8_t> Code = AltCode(K.scancode)) Push({*Code, true});
-  } else if (const std::optional<uint8_t> Code = ControlCode(K.sym)) {
+    if (const std::optional<uint8_t> Code = AltCodeOf(K.scancode)) Push({*Code, true});
+  } else if (const std::optional<uint8_t> Code = ControlCodeOf(K.sym)) {
     Push({*Code, false});
   }
 }
@@ -72,9 +144,10 @@ void TakeKeyPress(const SDL_Keysym& K) {
   const Modifiers M = ModifiersOf(K.mod);
   if (K.sym == SDLK_PAUSE && M.Ctrl) BreakOff();
 
-  if (const std::optional<uint8_t> Code = ExtendedCode(K.sym, M)) {
+  const KeyPlace Place = PlaceOf(K.sym);
+  if (const std::optional<uint8_t> Code = ExtendedCode(Place, M)) {
     Push({*Code, true});
-  } else if (const std::optional<PcKey> Fixed = FixedKey(K.sym, M)) {
+  } else if (const std::optional<PcKey> Fixed = FixedKey(Place, M)) {
     Push(*Fixed);
   } else if (M.Alt || M.Ctrl) {
     TakeCombination(K, M);
@@ -106,10 +179,6 @@ void TakeText(const char* Text) {
   }
 }
 
-bool CodeWaiting() {
-  return Pump.PendingExtended.has_value() || Pump.Count > 0 || Pump.CloseRequested;
-}
-
 void TakeWaitingEvents() {
   SDL_Event Event;
   while (SDL_PollEvent(&Event) == 1) TakeEvent(Event);
@@ -122,7 +191,7 @@ void TakeEvent(const SDL_Event& Event) {
   switch (Event.type) {
     case SDL_KEYDOWN: TakeKeyPress(Event.key.keysym); break;
     case SDL_TEXTINPUT: TakeText(Event.text.text); break;
-    case SDL_QUIT: Pump.CloseRequested = true; break;
+    case SDL_QUIT: BufferClose(); break;
     case SDL_WINDOWEVENT:
       if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -141,19 +210,7 @@ bool KeyPressed() {
 uint8_t ReadKey() {
   for (;;) {
     TakeWaitingEvents();
-    if (Pump.PendingExtended) return *std::exchange(Pump.PendingExtended, std::nullopt);
-    if (Pump.CloseRequested) {
-      Pump.CloseRequested = false;
-      return Escape;
-    }
-    if (Pump.Count > 0) {
-      const PcKey K = Pump.Buffer[static_cast<size_t>(Pump.Head)];
-      Pump.Head = (Pump.Head + 1) % KeyBufferSize;
-      --Pump.Count;
-      if (!K.Extended) return K.Code;
-      Pump.PendingExtended = K.Code;
-      return 0;
-    }
+    if (const std::optional<uint8_t> Code = TakeCode()) return *Code;
     SDL_Event Event;
     if (SDL_WaitEventTimeout(&Event, WaitSliceMs) == 1) TakeEvent(Event);
   }
@@ -172,4 +229,5 @@ void ClearWaitingInput() {
   const auto Redraw = Pump.Redraw;
   Pump = PumpState{};
   Pump.Redraw = Redraw;
+  ClearBuffer();
 }

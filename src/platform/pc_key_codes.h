@@ -1,6 +1,5 @@
-// The codes a PC keyboard gives for SDL's keys: the tables the event pump looks key presses up
-// in. Sym is an SDL key code (SDLK_...), Scan an SDL scan code (SDL_SCANCODE_...), Mod SDL's
-// modifier state (KMOD_...).
+// The codes a PC keyboard gives: the tables every source of keys (the window's events, a web
+// page's) looks its key presses up in, once it has named the key's place and its modifiers.
 #pragma once
 
 #include <cstdint>
@@ -22,21 +21,28 @@ struct Modifiers {
   bool NumLock = false;
 };
 
-[[nodiscard]] Modifiers ModifiersOf(uint16_t Mod);
+// The keys whose codes do not depend on the layout, by their place on the keyboard.
+enum class KeyPlace {
+  Other,  // any key whose code is the character the layout makes of it
+  Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
+  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+  KeypadPeriod,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Return, KeypadEnter, EscapeKey, Backspace, Tab, Space,
+};
 
-// Shift, Ctrl, Alt, the logo keys and the locks: keys that give no code of their own.
-[[nodiscard]] bool IsModifier(int32_t Sym);
-
-// The keys whose extended code does not depend on the layout: cursor and page keys, the keypad
-// while NumLock is off (Shift inverts NumLock, as on a PC), function keys.
-[[nodiscard]] std::optional<uint8_t> ExtendedCode(int32_t Sym, const Modifiers& M);
+// The cursor and page keys, the keypad while NumLock is off (Shift inverts NumLock, as on a PC),
+// function keys: their extended code.
+[[nodiscard]] std::optional<uint8_t> ExtendedCode(KeyPlace Place, const Modifiers& M);
 
 // Keys whose code does not depend on the layout's text, with each modifier as a PC gives it:
 // an extended code where the combination makes no character.
-[[nodiscard]] std::optional<PcKey> FixedKey(int32_t Sym, const Modifiers& M);
+[[nodiscard]] std::optional<PcKey> FixedKey(KeyPlace Place, const Modifiers& M);
 
-// Alt with a letter gives the letter key's scan code; with a main-row digit 120 to 129.
-[[nodiscard]] std::optional<uint8_t> AltCode(int Scan);
+// Alt with a letter key gives its scan code; with a main-row digit 120 to 129. Key names the key
+// by its place on a US keyboard: 'a' to 'z', '0' to '9'.
+[[nodiscard]] std::optional<uint8_t> AltCode(char Key);
 
-// Ctrl with a letter gives 1 to 26, Ctrl+[ gives 27.
-[[nodiscard]] std::optional<uint8_t> ControlCode(int32_t Sym);
+// Ctrl with a letter gives 1 to 26, Ctrl+[ gives 27. Key is the character the layout gives the
+// key without modifiers ('a' to 'z', '[').
+[[nodiscard]] std::optional<uint8_t> ControlCode(char Key);
