@@ -17,6 +17,7 @@
 
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "graphics/processor.h"
 #include "platform/events.h"
 
 namespace {
@@ -254,6 +255,11 @@ TEST_F(Graphics, APageDrawnWithFewerLinesKeepsNoneOfTheEarlierOnes) {
   const std::vector<DrawStep> Other = {Ground, C};
   const std::vector<DrawStep> NoneOnGrey = {{'C', 3}};
   const std::vector<DrawStep> ManyOnGrey = {{'C', 3}, A, B, C, D};
+  const std::vector<DrawStep> AThenB = {Ground, A, B};
+  const std::vector<DrawStep> AThenC = {Ground, A, C};
+  const std::vector<DrawStep> AOnly = {Ground, A};
+  const std::vector<DrawStep> BOnGrey = {{'C', 3}, B};
+  const std::vector<DrawStep> ABOnGrey = {{'C', 3}, A, B};
   const std::vector<std::vector<std::vector<DrawStep>>> Cases = {
       {Many, Few, None},               // fewer, then none
       {Many, Few, Other},              // fewer, then another
@@ -262,6 +268,8 @@ TEST_F(Graphics, APageDrawnWithFewerLinesKeepsNoneOfTheEarlierOnes) {
       {Many, Few, Many, Few, None},    // back and forth
       {Many, Many, Few, Other},        // the same again first
       {Many, NoneOnGrey, ManyOnGrey},  // another ground, then the lines it had on the first
+      {AThenB, AThenC, Other},         // the first line kept, then only the one after it
+      {AOnly, BOnGrey, ABOnGrey},      // another ground with a line, then both lines on it
   };
   for (size_t I = 0; I < Cases.size(); ++I) {
     StopGraphics();  // each case on pages just started, whatever the cases before drew
@@ -573,6 +581,24 @@ TEST_F(Graphics, OnlyTheChangedBlocksAreHandedToTheWindow) {
       }
     }
   }
+}
+
+// Each limit gives the expansion and the comparison of pages its own way: on a processor with
+// AVX2, the plain way, SSSE3 alone, or AVX2.
+TEST(ProcessorLimit, EachLimitTakesItsOwnWay) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+  struct Case {
+    ProcessorUse Use;
+    bool Ssse3, Avx2;
+  };
+  for (const Case C :
+       {Case{ProcessorUse::Plain, false, false}, Case{ProcessorUse::Ssse3, true, false},
+        Case{ProcessorUse::Avx2, true, true}}) {
+    LimitProcessorUse(C.Use);
+    EXPECT_EQ(MayUseSsse3(), C.Ssse3) << "limit " << static_cast<int>(C.Use);
+    EXPECT_EQ(MayUseAvx2(), C.Avx2) << "limit " << static_cast<int>(C.Use);
+  }
+  LimitProcessorUse(ProcessorUse::Avx2);
 }
 
 TEST(GraphicsStart, NoDisplayLeavesTheDriverAtNine) {

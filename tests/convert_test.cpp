@@ -390,6 +390,28 @@ TEST(Convert, ReplacingKeepsModeAndOwner) {
   EXPECT_EQ(Info.st_uid, 65534u);
 }
 
+// Root without the right to give a file away replaces another's set-user-ID file with one of
+// its own: in the old file's group, which it is in, so set-group-ID stays, and set-user-ID goes.
+TEST(Convert, ReplacingWithoutTheRightToChownKeepsNoSetUserId) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can drop the right to give files away";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  const Scratch S;
+  const std::string In = S.Put("in.mdl", ModelBytes(Grouped(), Layout::Later));
+  const std::string Old = S.Put("old.mdl", {1});
+  ASSERT_EQ(chown(Old.c_str(), 1234, getegid()), 0);
+  ASSERT_EQ(chmod(Old.c_str(), 06755), 0);
+  const ProcessResult R = RunProcess({"/usr/bin/setpriv", "--inh-caps=-chown",
+                                      "--bounding-set=-chown", ConverterPath(), "-f", In, Old},
+                                     {.CaptureErrors = true});
+  EXPECT_EQ(R.ExitCode, 0) << R.Errors;
+  struct stat Info = {};
+  ASSERT_EQ(stat(Old.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 07777, 02755u);
+  EXPECT_EQ(Info.st_uid, 0u);
+  EXPECT_EQ(Info.st_gid, getegid());
+  EXPECT_EQ(FileBytes(Old), ModelBytes(Grouped(), Layout::Viewer));
+}
+
 TEST(Convert, StandardInputAndOutput) {
   const Scratch S;
   const Bytes Later = ModelBytes(Grouped(), Layout::Later);
@@ -602,6 +624,31 @@ TEST(Convert, AFullFileSystemLosesNothing) {
                             ": No space left on device\n")
         << Named;
     EXPECT_EQ(S.Contents(), Before) << Named;
+  }
+}
+
+// A sync that fails: one line, and the folder as it was, for a new output and a replaced one,
+// whether the file is unnamed or named.
+TEST(Convert, AFailedSyncLosesNothing) {
+  const Scratch S;
+  const std::string In = S.Put("in.mdl", ModelBytes(Grouped(), Layout::Later));
+  const std::string Old = S.Put("old.mdl", {1, 2, 3});
+  const std::string Size = std::to_string(ModelBytes(Grouped(), Layout::Viewer).size());
+  for (const bool Named : {false, true}) {
+    const std::vector<std::string> Set = {
+        std::string("LD_PRELOAD=" FAILING_SYNC) + (Named ? " " NO_UNNAMED_FILES : ""),
+        "ASAN_OPTIONS=verify_asan_link_order=0"};
+    for (const auto& [Force, Out] : {std::pair{false, S / "new.mdl"}, std::pair{true, Old}}) {
+      std::vector<std::string> Command = {ConverterPath(), In, Out};
+      if (Force) Command.insert(Command.begin() + 1, "-f");
+      const auto Before = S.Contents();
+      const ProcessResult R = RunProcess(Command, {.Set = Set, .CaptureErrors = true});
+      EXPECT_EQ(R.ExitCode, 1) << Out << (Named ? ", named" : "");
+      EXPECT_EQ(R.Errors, "wirepose-convert: " + Out + ": writing failed at offset " + Size +
+                              " of " + Size + ": Input/output error\n")
+          << (Named ? "named" : "unnamed");
+      EXPECT_EQ(S.Contents(), Before) << Out << (Named ? ", named" : "");
+    }
   }
 }
 

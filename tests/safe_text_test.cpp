@@ -27,6 +27,8 @@ TEST(SafeText, EscapesWhatCouldActOnATerminal) {
        "\xc2\x9b"
        "31m",
        "\\xC2\\x9B31m", "\\xC2\\x9B31m"},
+      {"the first and the last C1 control", "\xc2\x80\xc2\x9f", "\\xC2\\x80\\xC2\\x9F",
+       "\\xC2\\x80\\xC2\\x9F"},
       {"U+00A0, the first after the C1 controls", "\xc2\xa0", "\xc2\xa0", "\\xC2\\xA0"},
       {"a byte that never begins a character", "\xff\x80", "\\xFF\\x80", "\\xFF\\x80"},
       {"overlong forms", "\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF",

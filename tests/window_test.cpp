@@ -620,16 +620,18 @@ TEST_F(Window, SigtermEndsTheViewerAsTheSignalDoes) {
   EXPECT_EQ(R.ExitCode, -1);
 }
 
-// A file name that is not UTF-8 (legal here) shows in the title with its bad bytes replaced, and
-// costs nothing: the viewer ends cleanly (under the sanitizers a leak would fail it).
+// A file name that is not UTF-8 (legal here) shows in the title with each byte that begins no
+// well-formed character as U+FFFD and the rest as it is, and costs nothing: the viewer ends
+// cleanly (under the sanitizers a leak would fail it).
 TEST_F(Window, ANameThatIsNotUtf8ShowsInTheTitle) {
-  const std::string Name = "/tmp/wirepose-\xff\xc3(-title.mdl";
+  const std::string Name = "/tmp/wirepose-\xc3\xa9\xff\xc3(\xe1\x41\x41-title.mdl";
   std::filesystem::copy_file(FixturePath("picture.mdl"), Name,
                              std::filesystem::copy_options::overwrite_existing);
   StartOn(Name);
   const std::string Title = Tool({"/usr/bin/xdotool", "getwindowname", WindowId}).Output;
-  EXPECT_EQ(Title.rfind("Wirepose - /tmp/wirepose-", 0), 0u) << Title;
-  EXPECT_NE(Title.find("(-title.mdl"), std::string::npos) << Title;
+  const std::string Replaced = "\xef\xbf\xbd";  // U+FFFD
+  EXPECT_EQ(Title, "Wirepose - /tmp/wirepose-\xc3\xa9" + Replaced + Replaced + "(" + Replaced +
+                       "AA-title.mdl\n");
   EndWithEscape();
   std::filesystem::remove(Name);
 }
