@@ -388,6 +388,18 @@ TEST(Convert, ReplacingKeepsModeAndOwner) {
   ASSERT_EQ(stat(Setuid.c_str(), &Info), 0);
   EXPECT_EQ(Info.st_mode & 07777, 0755u);
   EXPECT_EQ(Info.st_uid, 65534u);
+
+  // Its own set-user-ID and set-group-ID file keeps both bits: they are set after the bytes are
+  // written, which would clear them.
+  const std::string Own = S.Put("open/own.mdl", {1});
+  ASSERT_EQ(chown(Own.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(Own.c_str(), 06755), 0);
+  const ProcessResult OwnFile = RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups", ConverterPath(), "-f", In, Own},
+                                           {.CaptureErrors = true});
+  EXPECT_EQ(OwnFile.ExitCode, 0) << OwnFile.Errors;
+  ASSERT_EQ(stat(Own.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 07777, 06755u);
 }
 
 // Root without the right to give a file away replaces another's set-user-ID file with one of

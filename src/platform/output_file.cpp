@@ -290,16 +290,17 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
   }
 
   std::optional<std::string> Problem;
-  if (T.Exists) {
+  const WriteResult W = WriteAll(Fd, Data.data(), Data.size());
+  if (W.Error != 0) Problem = WriteFailure(W.Written, Data.size(), W.Error);
+  // The mode is set once the bytes are in: a write by a process that may not keep set-user-ID
+  // and set-group-ID bits clears them.
+  if (!Problem && T.Exists) {
     Problem = TakeOver(Fd, T.Info);
-  } else if (!Unnamed) {
+  } else if (!Problem && !Unnamed) {
     const mode_t Mask = umask(0);  // the unnamed file was created with it
     umask(Mask);
     if (fchmod(Fd, 0666 & ~Mask) != 0) Problem = "cannot set its mode: " + SystemError(errno);
   }
-  WriteResult W;
-  if (!Problem) W = WriteAll(Fd, Data.data(), Data.size());
-  if (!Problem && W.Error != 0) Problem = WriteFailure(W.Written, Data.size(), W.Error);
   if (!Problem && fsync(Fd) != 0) Problem = WriteFailure(W.Written, Data.size(), errno);
   if (Unnamed) {
     if (!Problem) Problem = LinkIntoPlace(Fd, Out, Force, Input, T);
