@@ -1,8 +1,9 @@
 // Any bytes as wirepose-render's input, with any keys: the load from either layout (a later one
 // converted in memory), the viewer's passes with the keys, and the picture encoded. The last byte
-// chooses the picture (PNG, animation or thumbnail, its scale and the frames after the keys); the
-// seven before it are keys, so one input is one run of the program. A frame the keys step to that
-// the file lacks ends the run with its reason, as the program does.
+// chooses the picture (PNG, animation, thumbnail or a PNG after the keys that frame the model, its
+// scale and the frames after the keys); the seven before it are keys, so one input is one run of
+// the program. A frame the keys step to that the file lacks ends the run with its reason, as the
+// program does.
 //
 // Built with libFuzzer when WIREPOSE_LIBFUZZER is on; otherwise a plain program that replays
 // its inputs.
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "render/framing.h"
 #include "render/rendering.h"
 #include "replay.h"
 
@@ -25,8 +28,8 @@ void Check(bool Holds) {
   if (!Holds) std::abort();
 }
 
-// The settings the last byte stands for: bits 0-1 the kind, bit 2 the scale, bits 3-5 the frames
-// after the keys, bits 6-7 the thumbnail's size.
+// The settings the last byte stands for: bits 0-1 the kind (3: a PNG framed first), bit 2 the
+// scale, bits 3-5 the frames after the keys, bits 6-7 the thumbnail's size.
 RenderSettings SettingsOf(uint8_t Byte) {
   RenderSettings S;
   static constexpr PictureKind Kinds[] = {PictureKind::Png, PictureKind::Animation,
@@ -52,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (const std::optional<std::string> Problem = LoadForRendering("-", File, *M)) {
     Check(!Problem->empty());
   } else {
+    if (Size > 0 && (Data[Size - 1] & 3) == 3) {
+      std::vector<KeyPress> Framing;
+      for (const char C : FitKeys(*M)) {
+        const std::optional<KeyPress> Key = KeyOf(C);
+        Check(Key.has_value() && std::string_view("+-KMQI").find(C) != std::string_view::npos);
+        Framing.push_back(*Key);
+      }
+      S.Keys.insert(S.Keys.begin(), Framing.begin(), Framing.end());
+    }
     const Rendering R = RenderModel(*M, S);
     if (R.InputProblem.empty() && R.PictureProblem.empty()) {
       const std::string_view Signature = S.Kind == PictureKind::Animation ? "GIF89a" : "\x89PNG";

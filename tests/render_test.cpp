@@ -11,17 +11,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/model_writer.h"
+#include "model_shapes.h"
 #include "platform/events.h"
 #include "process_runner.h"
 #include "shell/main_loop.h"
@@ -258,6 +261,141 @@ TEST(Gif, HoldsEveryPageFromTheLastKeyOnAndLoops) {
     EXPECT_EQ(Smaller, Frames);
     DGifCloseFile(Gif, &Error);
   }
+}
+
+// The box of a picture's lit pixels, in pixels from each edge; none when nothing is lit.
+struct Margins {
+  int Left, Right, Top, Bottom;
+};
+
+std::optional<Margins> LitMargins(const Decoded& D) {
+  std::optional<Margins> M;
+  for (int Y = 0; Y < D.Height; ++Y) {
+    for (int X = 0; X < D.Width; ++X) {
+      const size_t At = (static_cast<size_t>(Y) * D.Width + X) * 3;
+      if (D.Rgb[At] == 0 && D.Rgb[At + 1] == 0 && D.Rgb[At + 2] == 0) continue;
+      const Margins Here = {X, D.Width - 1 - X, Y, D.Height - 1 - Y};
+      if (!M) M = Here;
+      *M = {std::min(M->Left, Here.Left), std::min(M->Right, Here.Right),
+            std::min(M->Top, Here.Top), std::min(M->Bottom, Here.Bottom)};
+    }
+  }
+  return M;
+}
+
+// Margins of at least 5% of the page's side on every side, and at most 10% on both sides of one
+// axis.
+bool Framed(const Margins& M) {
+  const auto Within = [](int A, int B, int Side, int Percent) {
+    return std::min(A, B) * 100 >= 5 * Side && std::max(A, B) * 100 <= Percent * Side;
+  };
+  return (Within(M.Left, M.Right, ScreenWidth, 10) && Within(M.Top, M.Bottom, ScreenHeight, 100)) ||
+         (Within(M.Left, M.Right, ScreenWidth, 100) && Within(M.Top, M.Bottom, ScreenHeight, 10));
+}
+
+// The keys of the one line --verbose writes.
+std::string ToldKeys(const ProcessResult& R) {
+  const std::string Prefix = "wirepose-render: keys ";
+  EXPECT_EQ(R.Errors.rfind(Prefix, 0), 0u) << R.Errors;
+  EXPECT_EQ(std::count(R.Errors.begin(), R.Errors.end(), '\n'), 1) << R.Errors;
+  EXPECT_TRUE(R.Errors.ends_with('\n')) << R.Errors;
+  return R.Errors.substr(std::min(Prefix.size(), R.Errors.size()),
+                         R.Errors.size() - std::min(Prefix.size() + 1, R.Errors.size()));
+}
+
+// The sample's torus in one frame, its header changed.
+ModelDescription Torus(Vec3 Scale, Vec3 Origin, Vec3 Offset) {
+  ModelDescription M = TorusModel(16, 12, 1);
+  M.Scale = Scale;
+  M.Origin = Origin;
+  M.Offset = Offset;
+  return M;
+}
+
+enum class Fitted { Framed, Centred, AsItWas };
+
+struct FitCase {
+  const char* Name;
+  ModelDescription Model;
+  Fitted Expected;
+};
+
+void PrintTo(const FitCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class Fit : public testing::TestWithParam<FitCase> {};
+
+// --fit frames the model, and the picture is the one --keys gives with the keys --verbose tells.
+TEST_P(Fit, FramesTheModelWithTheKeysItTells) {
+  const FitCase& C = GetParam();
+  Scratch S;
+  const std::string In = S.Put("in.mdl", ModelBytes(C.Model));
+  const ProcessResult R = Render({"--fit", "--verbose", "--scale", "1", In, S / "fitted.png"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Errors;
+  const std::string Keys = ToldKeys(R);
+  ASSERT_EQ(Render({"--keys", Keys, "--scale", "1", In, S / "keys.png"}).ExitCode, 0);
+  EXPECT_EQ(FileBytes(S / "fitted.png"), FileBytes(S / "keys.png")) << Keys;
+
+  ASSERT_EQ(Render({"--scale", "1", In, S / "plain.png"}).ExitCode, 0);
+  const std::optional<Margins> Plain = LitMargins(DecodePng(FileBytes(S / "plain.png")));
+  const std::optional<Margins> Lit = LitMargins(DecodePng(FileBytes(S / "fitted.png")));
+  switch (C.Expected) {
+    case Fitted::Framed:
+      ASSERT_FALSE(Plain && Framed(*Plain)) << "the first view frames it already";
+      ASSERT_TRUE(Lit);
+      EXPECT_TRUE(Framed(*Lit)) << Keys << ": " << Lit->Left << " " << Lit->Right << " " << Lit->Top
+                                << " " << Lit->Bottom;
+      break;
+    case Fitted::Centred:  // within half a shift, 5 pixels at scale 1, of the page's middle
+      EXPECT_EQ(Keys.find_first_of("+-"), std::string::npos) << Keys;
+      ASSERT_TRUE(Plain && Lit);
+      EXPECT_GT(std::abs(Plain->Left - Plain->Right) + std::abs(Plain->Top - Plain->Bottom), 11);
+      EXPECT_LE(std::abs(Lit->Left - Lit->Right), 11) << Keys;
+      EXPECT_LE(std::abs(Lit->Top - Lit->Bottom), 11) << Keys;
+      break;
+    case Fitted::AsItWas:
+      EXPECT_EQ(Keys, "");
+      EXPECT_FALSE(Lit);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, Fit,
+    testing::Values(
+        // Below the turn's tolerance, and off the turning centre.
+        FitCase{"TinyScale", Torus({2e-4f, 2e-4f, 2e-4f}, {-128, -100, -150}, {}), Fitted::Framed},
+        FitCase{"LargeOffset", Torus({1.3f, 1.3f, 1.3f}, {-128, -128, -128}, {0, 150, 0}),
+                Fitted::Framed},
+        FitCase{"Large", Torus({5, -5, 5}, {-128, -128, -128}, {}), Fitted::Framed},
+        FitCase{"SinglePoint",
+                [] {
+                  ModelDescription M;
+                  // Vertices 1 and 2 only in edges that name no vertex: not drawn.
+                  M.Triangles = {{0, 0, 0}, {1, 3, 3}, {2, -1, -1}};
+                  M.Frames = {{{128, 60, 200, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}}};
+                  return M;
+                }(),
+                Fitted::Centred},
+        FitCase{"NothingToDraw",
+                [] {
+                  ModelDescription M = TorusModel(16, 12, 1);
+                  M.Triangles.clear();
+                  return M;
+                }(),
+                Fitted::AsItWas}),
+    [](const testing::TestParamInfo<FitCase>& Info) { return Info.param.Name; });
+
+// --keys after --fit act from the framed view: the fitting keys come first.
+TEST(Fit, KeysTypedAfterItActFromTheFramedView) {
+  Scratch S;
+  const std::string In =
+      S.Put("in.mdl", ModelBytes(Torus({1.3f, 1.3f, 1.3f}, {-128, -128, -128}, {0, 150, 0})));
+  const ProcessResult R = Render({"--fit", "--verbose", "--keys", "+", In, S / "fitted.png"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Errors;
+  ASSERT_EQ(Render({"--keys", ToldKeys(R) + "+", In, S / "keys.png"}).ExitCode, 0);
+  ASSERT_EQ(Render({"--fit", In, S / "framed.png"}).ExitCode, 0);
+  EXPECT_EQ(FileBytes(S / "fitted.png"), FileBytes(S / "keys.png"));
+  EXPECT_NE(FileBytes(S / "fitted.png"), FileBytes(S / "framed.png"));
 }
 
 // A model in the later layout renders as the same model written in the viewer's layout, frame

@@ -1,5 +1,5 @@
 // wirepose-render: draws a model as the viewer draws it and writes the picture, without a window.
-//   wirepose-render [options] IN OUT   silent on success
+//   wirepose-render [options] IN OUT   silent on success, but for the keys --verbose tells
 // Exit codes: 0 done, 1 the input cannot be drawn or the output cannot be written, 2 wrong
 // arguments. A failure leaves no file behind and an existing OUT untouched.
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include "platform/output_file.h"
 #include "platform/safe_text.h"
 #include "platform/version.h"
+#include "render/framing.h"
 #include "render/rendering.h"
 
 namespace {
@@ -31,6 +32,8 @@ const char* const Usage =
     "Usage: wirepose-render [options] IN OUT\n"
     "Draws the model IN as wirepose draws it and writes the picture to OUT (- for standard\n"
     "input or output): OUT.png an indexed PNG, OUT.gif with --animate an animated GIF.\n"
+    "  --fit             first the zoom and shift keys that frame the model on the page; --keys\n"
+    "                    then act from that view\n"
     "  --keys TEXT       keys as typed in the window, one a frame: digits turn (5 freezes),\n"
     "                    + and - zoom, K M I Q H P (either case) shift, blank and \\ step frames\n"
     "  --frames N        the picture N frames after the last key (default 0)\n"
@@ -38,12 +41,16 @@ const char* const Usage =
     "  --animate         every frame from the last key on, as an animated GIF\n"
     "  --thumbnail SIZE  the picture fitted to SIZE x SIZE (16..1024) in greys, as a PNG\n"
     "  -f                replace OUT if it exists (never IN itself)\n"
+    "  --verbose         with --fit, the keys it chose as a line 'wirepose-render: keys K' on\n"
+    "                    standard error (--keys K gives the same picture)\n"
     "  --help, --version\n";
 
 const std::string Version = "wirepose-render (Wirepose) " + std::string(ProjectVersion) + "\n";
 
 struct Options {
   std::vector<KeyPress> Keys;
+  bool Fit = false;
+  bool Verbose = false;
   int Frames = 0;
   int Scale = 2;
   bool Animate = false;
@@ -114,6 +121,14 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
     }
     if (A == "--animate") {
       O.Animate = true;
+      continue;
+    }
+    if (A == "--fit") {
+      O.Fit = true;
+      continue;
+    }
+    if (A == "--verbose") {
+      O.Verbose = true;
       continue;
     }
     if (A != "--keys" && A != "--frames" && A != "--scale" && A != "--thumbnail")
@@ -192,7 +207,13 @@ int Render(const Options& O) {
   } catch (const std::bad_alloc&) {
     return Complain(InName, "needs more memory than this process may have");
   }
-  RenderSettings Settings = {.Keys = O.Keys, .Frames = O.Frames, .Scale = O.Scale};
+  RenderSettings Settings = {.Keys = {}, .Frames = O.Frames, .Scale = O.Scale};
+  if (O.Fit) {
+    const std::string Keys = FitKeys(*M);
+    if (O.Verbose) std::fprintf(stderr, "wirepose-render: keys %s\n", Keys.c_str());
+    for (const char C : Keys) Settings.Keys.push_back(KeyOf(C).value());
+  }
+  Settings.Keys.insert(Settings.Keys.end(), O.Keys.begin(), O.Keys.end());
   if (O.Animate) Settings.Kind = PictureKind::Animation;
   if (O.Thumbnail > 0) {
     Settings.Kind = PictureKind::Thumbnail;

@@ -12,10 +12,14 @@ constexpr int16_t Right = ScreenWidth - 1;
 constexpr int16_t Bottom = ScreenHeight - 1;
 }  // namespace
 
+void TurnView(View& State) {
+  for (Row3& Row : State.ViewBasis) SpinVector(State, Row);
+}
+
 void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
                const std::array<Triangle, MaxEntries>& Triangles, const EdgeRepeats& Repeats,
                int32_t NumVertices, int32_t NumTriangles) {
-  for (Row3& Row : State.ViewBasis) SpinVector(State, Row);
+  TurnView(State);
   ScreenPoints Points;
   ProjectVertices(State, Vertices, Points, NumVertices);
 

@@ -7,6 +7,9 @@
 #include "model/model_file.h"
 #include "view3d/view_state.h"
 
+// Turns the three basis rows once by the spin rates, as each drawn frame does.
+void TurnView(View& State);
+
 // Draws page DrawPage in colour DrawPage + 1 (black while drawn, grey (49, 49, 49) once done),
 // shows it and makes the other page the drawing page. An edge that names a vertex outside
 // 0 .. NumVertices - 1 is left out. An edge that Repeats marks as drawn before sets only the

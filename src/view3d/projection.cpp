@@ -5,9 +5,6 @@
 #include "graphics/screen.h"
 #include "view3d/arithmetic.h"
 
-namespace {
-
-// The two sums of one vertex, before rounding: X, then Y.
 std::array<long double, 2> ScreenSums(const View& State, const FrameVertex& Vx) {
   const auto& B = State.ViewBasis;
   const auto& S = State.ViewShift;
@@ -31,8 +28,6 @@ std::array<long double, 2> ScreenSums(const View& State, const FrameVertex& Vx) 
   Q += static_cast<long double>(ScreenCentreY);
   return {P, Q};
 }
-
-}  // namespace
 
 void ProjectVertices(const View& State, std::span<const FrameVertex, MaxEntries> Vertices,
                      ScreenPoints& Points, int32_t Count) {

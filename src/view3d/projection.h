@@ -15,6 +15,9 @@ struct ScreenPoint {
 
 using ScreenPoints = std::array<ScreenPoint, MaxEntries>;
 
+// The two sums of one vertex that ProjectVertices rounds, X then Y.
+[[nodiscard]] std::array<long double, 2> ScreenSums(const View& State, const FrameVertex& Vertex);
+
 // Fills Points[0 .. Count-1] (Count is cut to MaxEntries; none when below 1) from Vertices:
 // X from basis column 1, Y from the negated column 2, plus the shift sum and the screen centre.
 void ProjectVertices(const View& State, std::span<const FrameVertex, MaxEntries> Vertices,

@@ -1,0 +1,238 @@
+#include "render/framing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "graphics/screen.h"
+#include "shell/keyboard_commands.h"
+#include "view3d/arithmetic.h"
+#include "view3d/frame_renderer.h"
+#include "view3d/projection.h"
+#include "view3d/view_state.h"
+
+namespace {
+
+// Percentages of the page's side, so that the bounds are exact: the margins on each side, at
+// least on both axes, at most on the axis the model fills most, and the share of that side the
+// zoom aims at.
+constexpr int LeastMargin = 5;
+constexpr int MostMargin = 10;
+constexpr int AimedFill = 85;
+constexpr int32_t MaxZoomKeys = 2000;      // enough to bring any single's scale to the page
+constexpr int32_t FarthestOffset = 32767;  // from the centre, in packed units, before it wraps
+constexpr long double Infinite = std::numeric_limits<long double>::infinity();
+
+// The vertices that the current frame's drawn edges join, as DrawFrame draws them; none when no
+// edge is drawn.
+using Drawn = std::array<bool, MaxEntries>;
+
+std::optional<Drawn> DrawnVertices(const Model& M) {
+  const int32_t Projected = std::clamp(M.Header.NumVertices, 0, MaxEntries);
+  const int32_t Count = std::clamp(M.Header.NumTriangles, 0, MaxEntries);
+  Drawn D = {};
+  bool Any = false;
+  for (int32_t T = 0; T < Count; ++T) {
+    const auto& Vertex = M.Triangles[static_cast<size_t>(T)].Vertex;
+    for (size_t K = 0; K < 3; ++K) {
+      const int32_t A = Vertex[K];
+      const int32_t B = Vertex[(K + 1) % 3];
+      if (A < 0 || A >= Projected || B < 0 || B >= Projected) continue;
+      D[static_cast<size_t>(A)] = D[static_cast<size_t>(B)] = Any = true;
+    }
+  }
+  if (!Any) return std::nullopt;
+  return D;
+}
+
+struct Box {
+  long double Left = Infinite;  // columns
+  long double Right = -Infinite;
+  long double Top = Infinite;  // rows
+  long double Bottom = -Infinite;
+};
+
+// The box of the drawn vertices' unrounded places in the view; none when one is not finite.
+std::optional<Box> PlaceBox(const View& V, const Model& M, const Drawn& D) {
+  Box B;
+  for (size_t I = 0; I < MaxEntries; ++I) {
+    if (!D[I]) continue;
+    const auto [X, Y] = ScreenSums(V, M.FrameVertices[I]);
+    if (!std::isfinite(X) || !std::isfinite(Y)) return std::nullopt;
+    B = {std::min(B.Left, X), std::max(B.Right, X), std::min(B.Top, Y), std::max(B.Bottom, Y)};
+  }
+  return B;
+}
+
+// Value rounded half to even and kept within -Cap .. Cap (at most 32767); 0 for a NaN.
+int32_t Count(long double Value, int32_t Cap) {
+  if (std::isnan(Value)) return 0;
+  const auto Limit = static_cast<long double>(Cap);
+  return RoundLow16(std::clamp(Value, -Limit, Limit));
+}
+
+// The presses of a key that moves the points by Step each that come nearest to moving them by
+// Distance; none when the key does not move them.
+int32_t Presses(long double Distance, long double Step) {
+  return Step == 0 ? 0 : Count(Distance / Step, FarthestOffset);
+}
+
+int32_t FloorDivision(int32_t A, int32_t B) { return A / B - (A % B != 0 && A < 0 ? 1 : 0); }
+
+struct Range {
+  int32_t Low = 0;
+  int32_t High = 0;
+};
+
+// The shift counts on one axis after which no drawn vertex's offset from the centre wraps: each
+// packed value from Lowest to Highest, less the centre moved by StrafeStep a count, stays within
+// -FarthestOffset .. FarthestOffset.
+Range Unwrapped(int16_t Centre, int32_t Lowest, int32_t Highest) {
+  return {-FloorDivision(Centre + FarthestOffset - Highest, StrafeStep),
+          FloorDivision(Lowest - Centre + FarthestOffset, StrafeStep)};
+}
+
+struct Framing {
+  int32_t Zoom = 0;    // '+' presses, or '-' presses when negative
+  int32_t ShiftY = 0;  // 'K' presses (the model moves left for a positive scale), or 'M'
+  int32_t ShiftZ = 0;  // 'Q' presses (the model moves down), or 'I'
+  bool operator==(const Framing&) const = default;
+};
+
+std::string KeysOf(const Framing& F) {
+  std::string Keys(static_cast<size_t>(std::abs(F.Zoom)), F.Zoom > 0 ? '+' : '-');
+  Keys.append(static_cast<size_t>(std::abs(F.ShiftY)), F.ShiftY > 0 ? 'K' : 'M');
+  Keys.append(static_cast<size_t>(std::abs(F.ShiftZ)), F.ShiftZ > 0 ? 'Q' : 'I');
+  return Keys;
+}
+
+// How a view frames the model, lower being better: how far the margins lie outside their bounds,
+// then how unevenly each axis's two margins share the room left, both as shares of the side; then
+// the number of keys.
+using Score = std::tuple<long double, long double, size_t>;
+
+// The score of the view the keys lead to, each taken after a drawn frame as the viewer's passes
+// take them, as the frame drawn after the last shows it.
+Score Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys) {
+  View V = Start;
+  bool QuitRequested = false;
+  for (const char Key : Keys) {
+    TurnView(V);
+    PerformCommand(static_cast<uint8_t>(Key), V, M, QuitRequested);
+  }
+  TurnView(V);
+  std::optional<Box> B = PlaceBox(V, M, D);
+  if (!B) return {Infinite, Infinite, Keys.size()};
+  // Rounding keeps the order of places, so the rounded box is the box of the points drawn while
+  // they keep their 16 bits; lines between points on the page light their ends.
+  const long double Reach = FarthestOffset;
+  if (std::max({-B->Left, B->Right, -B->Top, B->Bottom}) < Reach) {
+    const auto Rounded = [](long double Place) -> long double { return RoundLow16(Place); };
+    B = Box{Rounded(B->Left), Rounded(B->Right), Rounded(B->Top), Rounded(B->Bottom)};
+  }
+  const std::array<std::array<long double, 2>, 2> Margins = {
+      {{B->Left, ScreenWidth - 1 - B->Right}, {B->Top, ScreenHeight - 1 - B->Bottom}}};
+  const std::array<long double, 2> Sides = {ScreenWidth, ScreenHeight};
+  long double Under = 0;
+  std::array<long double, 2> Over = {};
+  long double Uneven = 0;
+  for (size_t Axis = 0; Axis < 2; ++Axis) {
+    // In pixels first, each sum divided once, so that views alike in pixels score alike.
+    const long double Side = Sides[Axis];
+    long double Short = 0;
+    long double Long = 0;
+    for (const long double Margin : Margins[Axis]) {
+      Short += std::max(0.0L, Side * LeastMargin / 100 - Margin);
+      Long += std::max(0.0L, Margin - Side * MostMargin / 100);
+    }
+    Under += Short / Side;
+    Over[Axis] = Long / Side;
+    Uneven += std::abs(Margins[Axis][0] - Margins[Axis][1]) / Side;
+  }
+  return {Under + std::min(Over[0], Over[1]), Uneven, Keys.size()};
+}
+
+}  // namespace
+
+// The counts are first worked out from the unrounded places in the first view (zoom and shifts
+// act independently: a zoom scales about the screen centre, a shift's step scales with it); then
+// the views of the counts around them, and the first view itself, are taken through the viewer's
+// own turns and keys, and the best is kept.
+std::string FitKeys(Model& M) {
+  const std::optional<Drawn> D = DrawnVertices(M);
+  if (!D) return {};
+  View Start;
+  ResetView(Start);
+  StartView(Start, M.Header);
+  std::array<int32_t, 2> Lowest = {255, 255};  // packed Y and Z of the drawn vertices
+  std::array<int32_t, 2> Highest = {0, 0};
+  for (size_t I = 0; I < MaxEntries; ++I) {
+    if (!(*D)[I]) continue;
+    const FrameVertex& V = M.FrameVertices[I];
+    Lowest = {std::min<int32_t>(Lowest[0], V.Y), std::min<int32_t>(Lowest[1], V.Z)};
+    Highest = {std::max<int32_t>(Highest[0], V.Y), std::max<int32_t>(Highest[1], V.Z)};
+  }
+  const Range Ys = Unwrapped(Start.ViewCenter.Y, Lowest[0], Highest[0]);
+  const Range Zs = Unwrapped(Start.ViewCenter.Z, Lowest[1], Highest[1]);
+
+  // The places are read where no offset wraps: in the first view, or shifted the least from it.
+  const int32_t BaseY = std::clamp(0, Ys.Low, Ys.High);
+  const int32_t BaseZ = std::clamp(0, Zs.Low, Zs.High);
+  View Base = Start;
+  Base.ViewCenter.Y = Wrap16(Start.ViewCenter.Y + StrafeStep * BaseY);
+  Base.ViewCenter.Z = Wrap16(Start.ViewCenter.Z + StrafeStep * BaseZ);
+  const std::optional<Box> Seen = PlaceBox(Base, M, *D);
+  if (!Seen) return {};
+
+  const long double Share =
+      std::max((Seen->Right - Seen->Left) / ScreenWidth, (Seen->Bottom - Seen->Top) / ScreenHeight);
+  Framing Estimate;
+  long double Scaled = 1;  // the zoom's factor
+  if (Share > 0) {
+    const long double Wanted = std::log(AimedFill / 100.0L / Share);  // the factor's logarithm
+    const long double Factor = Wanted > 0 ? ZoomInFactor : ZoomOutFactor;
+    const int32_t Zooms = Count(Wanted / std::log(Factor), MaxZoomKeys);
+    Estimate.Zoom = Wanted > 0 ? Zooms : -Zooms;
+    Scaled = std::pow(Factor, Zooms);
+  }
+  // The page's middle lies half a pixel above and left of the screen centre the zoom keeps.
+  const long double MiddleX = ScreenCentreX - 0.5L / Scaled;
+  const long double MiddleY = ScreenCentreY - 0.5L / Scaled;
+  // A 'K' moves the points by -StrafeStep x basis[1][1] across, a 'Q' by StrafeStep x basis[2][2]
+  // down, in the first view's diagonal basis.
+  Estimate.ShiftY = BaseY + Presses(MiddleX - (Seen->Left + Seen->Right) / 2,
+                                    -StrafeStep * static_cast<long double>(Start.ViewBasis[1][1]));
+  Estimate.ShiftZ = BaseZ + Presses(MiddleY - (Seen->Top + Seen->Bottom) / 2,
+                                    StrafeStep * static_cast<long double>(Start.ViewBasis[2][2]));
+
+  std::vector<Framing> Candidates;
+  const int32_t ZoomSpread = Share > 0 ? 2 : 0;
+  for (int32_t DZoom = -ZoomSpread; DZoom <= ZoomSpread; ++DZoom) {
+    for (int32_t DY = -1; DY <= 1; ++DY) {
+      for (int32_t DZ = -1; DZ <= 1; ++DZ) {
+        const Framing F = {std::clamp(Estimate.Zoom + DZoom, -MaxZoomKeys, MaxZoomKeys),
+                           std::clamp(Estimate.ShiftY + DY, Ys.Low, Ys.High),
+                           std::clamp(Estimate.ShiftZ + DZ, Zs.Low, Zs.High)};
+        if (F != Framing{} &&
+            std::find(Candidates.begin(), Candidates.end(), F) == Candidates.end())
+          Candidates.push_back(F);
+      }
+    }
+  }
+  std::string Best;  // the first view, unless a framing does better
+  Score BestScore = Rate(Start, M, *D, Best);
+  for (const Framing& F : Candidates) {
+    std::string Keys = KeysOf(F);
+    if (const Score S = Rate(Start, M, *D, Keys); S < BestScore) {
+      Best = std::move(Keys);
+      BestScore = S;
+    }
+  }
+  return Best;
+}
