@@ -18,6 +18,7 @@
 #include "render/framing.h"
 #include "render/rendering.h"
 #include "replay.h"
+#include "shell/keyboard_commands.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::span<const uint8_t> File(Data, Size);
   RenderSettings S = SettingsOf(Size > 0 ? Data[Size - 1] : 0);
   for (size_t I = Size - std::min(Size, KeyBytes + 1); I + 1 < Size; ++I) {
-    const std::optional<KeyPress> Key = KeyOf(KeyCharacters[Data[I] % KeyCharacters.size()]);
+    const std::optional<PcKey> Key = KeyOf(KeyCharacters[Data[I] % KeyCharacters.size()]);
     Check(Key.has_value());
     S.Keys.push_back(*Key);
   }
@@ -56,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Check(!Problem->empty());
   } else {
     if (Size > 0 && (Data[Size - 1] & 3) == 3) {
-      std::vector<KeyPress> Framing;
+      std::vector<PcKey> Framing;
       for (const char C : FitKeys(*M)) {
-        const std::optional<KeyPress> Key = KeyOf(C);
+        const std::optional<PcKey> Key = KeyOf(C);
         Check(Key.has_value() && std::string_view("+-KMQI").find(C) != std::string_view::npos);
         Framing.push_back(*Key);
       }

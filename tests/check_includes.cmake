@@ -12,6 +12,7 @@ set(Below_shell shell view3d model graphics platform)
 set(Below_convert convert model platform)
 set(Below_open open model platform)
 set(Below_render render shell view3d model graphics platform)
+set(Below_web web shell view3d model graphics platform)
 set(SdlSeams platform/events.cpp graphics/video_driver.cpp
              graphics/window.cpp)
 

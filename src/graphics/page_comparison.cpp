@@ -1,6 +1,8 @@
 #include "graphics/page_comparison.h"
 
+#ifdef __x86_64__
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -34,6 +36,7 @@ std::pair<Looks, Looks> LooksOf(const Palette& A, const Palette& B) {
   return Result;
 }
 
+#ifdef __x86_64__
 // A bit for each block of a page row whose pixels in A through LooksA do not all look as those
 // of B through LooksB; SSSE3's byte shuffle is the look-up.
 [[gnu::target("ssse3")]] uint64_t RowChangesSsse3(const uint8_t* A, const Looks& LooksA,
@@ -50,6 +53,7 @@ std::pair<Looks, Looks> LooksOf(const Palette& A, const Palette& B) {
   }
   return Changes;
 }
+#endif
 
 uint64_t RowChangesPlain(const uint8_t* A, const Looks& LooksA, const uint8_t* B,
                          const Looks& LooksB) {
@@ -76,7 +80,11 @@ void FindChanges(PageView Page, const Palette& Colours, PageView Shown, const Pa
                  std::vector<PageBox>& Changes) {
   Changes.clear();
   const auto [New, Old] = LooksOf(Colours, ShownColours);
+#ifdef __x86_64__
   const auto RowChanges = MayUseSsse3() ? RowChangesSsse3 : RowChangesPlain;
+#else
+  const auto RowChanges = RowChangesPlain;  // the processor is asked for x86's ways only
+#endif
   for (int Band = 0; Band < ScreenHeight; Band += BandRows) {
     uint64_t Blocks = 0;  // those changed in any row of the band
     int Top = -1;

@@ -12,7 +12,7 @@ class QuietErrors {
   QuietErrors& operator=(const QuietErrors&) = delete;
 
  private:
-  int Saved;  // standard error as it was, or -1
+  [[maybe_unused]] int Saved;  // standard error as it was, or -1 (the page's build keeps none)
 };
 
 // Points SDL at the drivers that can show a window here, in SDL's order: X11 where DISPLAY names

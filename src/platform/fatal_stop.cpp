@@ -1,6 +1,5 @@
 #include "platform/fatal_stop.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,10 +8,25 @@
 
 #include "platform/process_exit.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#else
+#include <dlfcn.h>
+#endif
+
 namespace {
 
 FatalStopHandler Handler = nullptr;
 
+#ifdef __EMSCRIPTEN__
+// Wasm gives no code addresses: every stop of a build names the same location.
+unsigned long ProgramOffset(void*) { return 0; }
+
+void WriteStopLine(const char* Line) {
+  PageConsole(Line);
+  PageConsole("\r\n");
+}
+#else
 // The caller's address as an offset into the loaded program, so a location is the same every run.
 unsigned long ProgramOffset(void* Address) {
   Dl_info Info = {};
@@ -22,6 +36,14 @@ unsigned long ProgramOffset(void* Address) {
   }
   return static_cast<unsigned long>(Raw);
 }
+
+// Best effort: there is nobody left to report a failure of this write to.
+void WriteStopLine(const char* Line) {
+  if (write(STDOUT_FILENO, Line, std::strlen(Line)) >= 0) {
+    [[maybe_unused]] const ssize_t Ignored = write(STDOUT_FILENO, "\r\n", 2);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -36,11 +58,11 @@ void SetFatalStopHandler(FatalStopHandler NewHandler) { Handler = NewHandler; }
 
 __attribute__((noinline)) void FatalStop(int ErrorNumber) {
   if (Handler != nullptr) Handler(ErrorNumber);  // returns only by mistake: then stop as usual
+#ifdef __EMSCRIPTEN__
+  void* Caller = nullptr;
+#else
   void* Caller = __builtin_extract_return_addr(__builtin_return_address(0));
-  const char* Line = FatalStopLine(ErrorNumber, ProgramOffset(Caller));
-  // Best effort: there is nobody left to report a failure of this write to.
-  if (write(STDOUT_FILENO, Line, std::strlen(Line)) >= 0) {
-    [[maybe_unused]] const ssize_t Ignored = write(STDOUT_FILENO, "\r\n", 2);
-  }
+#endif
+  WriteStopLine(FatalStopLine(ErrorNumber, ProgramOffset(Caller)));
   EndProcess(static_cast<ExitCode>(ErrorNumber & 0xFF));
 }

@@ -66,7 +66,7 @@ template <typename TakePage>
 std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take) {
   bool QuitRequested = false;
   ClearWaitingInput();
-  for (const KeyPress& Key : S.Keys) {
+  for (const PcKey& Key : S.Keys) {
     const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
     PushKeyCode(Key.Code, Key.Extended);
     try {
@@ -89,19 +89,6 @@ std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take)
 }
 
 }  // namespace
-
-std::optional<KeyPress> KeyOf(char C) {
-  if ((C >= '0' && C <= '9') || C == '+' || C == '-' || C == ' ' || C == '\\')
-    return KeyPress{static_cast<uint8_t>(C), false};
-  // A lower-case shift letter typed in the window does nothing; the PC gives the cursor and page
-  // keys that shift the same way as 0 and the capital's code (H Up, P Down, K Left, M Right,
-  // Q PgDn, I PgUp).
-  for (const char Shift : {'H', 'P', 'K', 'M', 'Q', 'I'}) {
-    if (C == Shift) return KeyPress{static_cast<uint8_t>(C), false};
-    if (C == Shift - 'A' + 'a') return KeyPress{static_cast<uint8_t>(Shift), true};
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> LoadForRendering(const std::string& Name, std::span<const uint8_t> Bytes,
                                             Model& M) {

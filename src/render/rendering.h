@@ -9,23 +9,13 @@
 #include <vector>
 
 #include "model/model_file.h"
+#include "platform/pc_key_codes.h"
 #include "render/pictures.h"
-
-// A key as the window gives it: a character, or 0 and an extended code.
-struct KeyPress {
-  uint8_t Code;
-  bool Extended;
-};
-
-// The key that a character of --keys stands for: the digits, + and -, K M I Q H P, blank and
-// backslash as themselves; k m i q h p as the cursor and page keys that shift the same way.
-// None for any other character.
-[[nodiscard]] std::optional<KeyPress> KeyOf(char C);
 
 enum class PictureKind { Png, Animation, Thumbnail };
 
 struct RenderSettings {
-  std::vector<KeyPress> Keys;
+  std::vector<PcKey> Keys;
   int Frames = 0;  // passes after the one after the last key
   int Scale = 2;   // 1 or 2
   PictureKind Kind = PictureKind::Png;

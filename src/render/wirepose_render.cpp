@@ -21,6 +21,7 @@
 #include "platform/version.h"
 #include "render/framing.h"
 #include "render/rendering.h"
+#include "shell/keyboard_commands.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const char* const Usage =
 const std::string Version = "wirepose-render (Wirepose) " + std::string(ProjectVersion) + "\n";
 
 struct Options {
-  std::vector<KeyPress> Keys;
+  std::vector<PcKey> Keys;
   bool Fit = false;
   bool Verbose = false;
   int Frames = 0;
@@ -139,7 +140,7 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
     if (A == "--keys") {
       O.Keys.clear();
       for (size_t K = 0; K < Value.size(); ++K) {
-        const std::optional<KeyPress> Key = KeyOf(Value[K]);
+        const std::optional<PcKey> Key = KeyOf(Value[K]);
         if (!Key) {
           return ArgumentError{A, Shown(Value[K]) + " (character " + std::to_string(K + 1) +
                                       ") is not a key the viewer takes"};

@@ -1,5 +1,6 @@
 #include "shell/keyboard_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -77,6 +78,27 @@ void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested) {
 }
 
 std::span<const uint8_t> CommandCodes() { return Codes; }
+
+std::optional<PcKey> KeyOf(char C) {
+  if ((C >= '0' && C <= '9') || C == '+' || C == '-' || C == ' ' || C == '\\')
+    return PcKey{static_cast<uint8_t>(C), false};
+  // A lower-case shift letter typed in the window does nothing; the PC gives the cursor and page
+  // keys that shift the same way as 0 and the capital's code (H Up, P Down, K Left, M Right,
+  // Q PgDn, I PgUp).
+  for (const char Shift : {'H', 'P', 'K', 'M', 'Q', 'I'}) {
+    if (C == Shift) return PcKey{static_cast<uint8_t>(C), false};
+    if (C == Shift - 'A' + 'a') return PcKey{static_cast<uint8_t>(Shift), true};
+  }
+  return std::nullopt;
+}
+
+char TypedCharacterOf(uint8_t Code) {
+  if (Code == '\r') return '5';  // ENTER freezes, as 5 does
+  if (Code == '|') return '\\';  // both step back a frame
+  const std::optional<PcKey> Typed = KeyOf(static_cast<char>(Code));
+  const bool Acts = std::find(Codes.begin(), Codes.end(), Code) != Codes.end();
+  return Acts && Typed && !Typed->Extended ? static_cast<char>(Code) : '0';
+}
 
 void HandleKey(View& State, Model& M, bool& QuitRequested) {
   uint8_t Code = ReadKey();

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "model/model_file.h"
+#include "platform/pc_key_codes.h"
 #include "view3d/view_state.h"
 
 constexpr long double SpinStep = 0x8EFA351294E9C8AEp-70L;           // pi/360 in extended precision
@@ -27,6 +28,16 @@ void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested);
 
 // Every code that has a command, in the key table's order.
 [[nodiscard]] std::span<const uint8_t> CommandCodes();
+
+// The key that a character of typed keys (wirepose-render's --keys, a page's link) stands for:
+// the digits, + and -, K M I Q H P, blank and backslash as themselves; k m i q h p as the cursor
+// and page keys that shift the same way. None for any other character.
+[[nodiscard]] std::optional<PcKey> KeyOf(char C);
+
+// The character of typed keys that does what the code does: the code itself where it is one,
+// '5' for ENTER (both freeze), '\\' for '|', '0' for a code that does nothing here (ESC
+// among them: it ends the run, and no picture follows it).
+[[nodiscard]] char TypedCharacterOf(uint8_t Code);
 
 // Reads one key (and its extended code) and performs its command. A key must be waiting.
 void HandleKey(View& State, Model& M, bool& QuitRequested);

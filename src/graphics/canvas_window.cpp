@@ -1,0 +1,92 @@
+// The window on a web page: the page's canvas, 640 x 350 page pixels each shown as a square of
+// Scale x Scale canvas pixels, through the palette as the window shows it, fully opaque.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/display.h"
+#include "graphics/video_driver.h"
+#include "graphics/window.h"
+
+EM_JS(int, CanvasScale, (), { return Module.wirepose.scale(); });
+EM_JS(void, CanvasOpen, (const char* Title), { Module.wirepose.openWindow(UTF8ToString(Title)); });
+EM_JS(void, CanvasDraw, (const uint8_t* Pixels, int Width, int Height, const int* Rects, int Count),
+      { Module.wirepose.draw(Pixels, Width, Height, Rects, Count); });
+
+namespace {
+
+struct CanvasState {
+  bool Open = false;
+  int Scale = 1;
+  std::vector<uint32_t> Pixels;  // RGBA bytes in memory order, row by row
+  std::vector<WindowRect> Updated;
+  std::vector<int> Rects;  // Updated, four ints each, as the page reads them
+  long Presentations = 0;
+};
+
+CanvasState Canvas;
+
+// A colour as the canvas takes it: R, G, B and an opaque alpha, in memory order.
+uint32_t CanvasColour(const Rgb& C) {
+  return uint32_t{EightBit(C.R)} | uint32_t{EightBit(C.G)} << 8 | uint32_t{EightBit(C.B)} << 16 |
+         uint32_t{0xFF} << 24;
+}
+
+}  // namespace
+
+QuietErrors::QuietErrors() : Saved(-1) {}
+QuietErrors::~QuietErrors() = default;
+
+bool ChooseVideoDrivers(bool) { return true; }
+bool StartVideo() { return true; }
+bool VideoShowsAWindow(bool) { return true; }
+void StopVideo() {}
+bool DisplayLibraryFits() { return true; }
+
+bool OpenWindow(const std::string& Title) {
+  Canvas = CanvasState{};
+  Canvas.Scale = CanvasScale() == 2 ? 2 : 1;
+  Canvas.Pixels.assign(static_cast<size_t>(PageSize) * Canvas.Scale * Canvas.Scale, 0xFF000000u);
+  Canvas.Open = true;
+  CanvasOpen(Title.c_str());
+  return true;
+}
+
+bool WindowOpen() { return Canvas.Open; }
+
+int WindowRefreshRate() { return 0; }
+
+void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageBox> Boxes) {
+  std::array<uint32_t, ColourCount> Mapped;
+  for (size_t I = 0; I < Mapped.size(); ++I) Mapped[I] = CanvasColour(Colours[I]);
+  const int S = Canvas.Scale;
+  const size_t Width = static_cast<size_t>(ScreenWidth * S);
+  Canvas.Updated.clear();
+  Canvas.Rects.clear();
+  for (const PageBox& Box : Boxes) {
+    for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
+      uint32_t* Out = Canvas.Pixels.data() + static_cast<size_t>(Row * S) * Width;
+      for (int Column = Box.Left; Column < Box.Right; ++Column) {
+        const uint32_t C = Mapped[Page[static_cast<size_t>(Row * ScreenWidth + Column)] & 0x0F];
+        for (int K = 0; K < S; ++K) Out[static_cast<size_t>(Column * S + K)] = C;
+      }
+      for (int K = 1; K < S; ++K)
+        std::copy(Out + Box.Left * S, Out + Box.Right * S, Out + K * Width + Box.Left * S);
+    }
+    const WindowRect R = {Box.Left * S, Box.Top * S, (Box.Right - Box.Left) * S,
+                          (Box.Bottom - Box.Top + 1) * S};
+    Canvas.Updated.push_back(R);
+    Canvas.Rects.insert(Canvas.Rects.end(), {R.X, R.Y, R.W, R.H});
+  }
+  ++Canvas.Presentations;
+  CanvasDraw(reinterpret_cast<const uint8_t*>(Canvas.Pixels.data()), static_cast<int>(Width),
+             ScreenHeight * S, Canvas.Rects.data(), static_cast<int>(Canvas.Updated.size()));
+}
+
+void CloseWindow() { Canvas.Open = false; }
+
+std::span<const WindowRect> LastUpdatedRects() { return Canvas.Updated; }
+
+long PresentationCount() { return Canvas.Presentations; }

@@ -1,0 +1,3 @@
+#include "platform/coprocessor.h"
+
+bool HasExtendedReals() { return true; }

@@ -1,0 +1,29 @@
+#include "platform/web_page.h"
+
+#include <emscripten.h>
+
+// The page's side is Module.wirepose, given by the page when it makes the program's instance.
+EM_JS(void, PageConsoleBytes, (const char* Bytes, int Size), {
+  let Text = "";
+  for (let I = 0; I < Size; ++I) Text += String.fromCharCode(HEAPU8[Bytes + I]);
+  Module.wirepose.console(Text);
+});
+EM_ASYNC_JS(void, PageEnter, (), { await Module.wirepose.waitForEnter(); });
+EM_ASYNC_JS(void, PageInput, (), { await Module.wirepose.waitForInput(); });
+EM_JS(void, PageCode, (int Code), { Module.wirepose.tookCode(Code); });
+EM_JS(void, PageEnd, (int Code), { Module.wirepose.ended(Code); });
+EM_JS(int, PageBreak, (), { return Module.wirepose.takeBreak() ? 1 : 0; });
+
+void PageConsole(std::string_view Text) {
+  PageConsoleBytes(Text.data(), static_cast<int>(Text.size()));
+}
+
+void PageWaitForEnter() { PageEnter(); }
+
+void PageWaitForInput() { PageInput(); }
+
+void PageTookCode(uint8_t Code) { PageCode(Code); }
+
+void PageEnded(int Code) { PageEnd(Code); }
+
+bool TakePageBreak() { return PageBreak() != 0; }

@@ -1,0 +1,399 @@
+// The page around the viewer: it gives each run a new instance of the program, its model file,
+// the keys, ENTER and the display's refreshes, and shows its console and its canvas. Each run's
+// waits are promises that the page settles; a run that is left for another is never woken again.
+"use strict";
+
+(() => {
+  const Root = document.documentElement;
+  const Canvas = document.getElementById("screen");
+  const Panel = document.getElementById("console");
+  const Link = document.getElementById("link");
+  const Status = document.getElementById("status");
+  const Hint = document.getElementById("hint");
+  const Picker = document.getElementById("open");
+  const EnterButton = document.getElementById("enter");
+  const Params = new URLSearchParams(location.search);
+  const Drawing = Canvas.getContext("2d", { alpha: false });
+
+  // The most a model file may be here: the run's memory holds it with the program.
+  const LargestFile = 1 << 30;
+
+  // s = 2 where the page is wide enough for 1280 canvas pixels, else 1; scale=1|2 sets it.
+  const Scale = Params.get("scale") === "1" || Params.get("scale") === "2"
+    ? Number(Params.get("scale"))
+    : (window.innerWidth >= 1300 ? 2 : 1);
+  Canvas.width = 640 * Scale;
+  Canvas.height = 350 * Scale;
+  Drawing.fillStyle = "#000";
+  Drawing.fillRect(0, 0, Canvas.width, Canvas.height);
+
+  // keys=K with frames=N: past ENTER by itself, then the picture of that many passes, held.
+  const Typed = Params.has("frames") ? (Params.get("keys") || "") : null;
+  const Frames = Params.has("frames") ? Math.max(0, parseInt(Params.get("frames"), 10) || 0) : 0;
+
+  let Compiled = null;  // the program, compiled once for every run
+  let Current = null;   // the run the page shows
+
+  function SetState(State) { Root.dataset.state = State; }
+
+  function Program() {
+    if (!Compiled) {
+      Compiled = fetch("wirepose-web.wasm").then((Response) => {
+        if (!Response.ok) throw new Error("the program cannot be fetched: " + Response.status);
+        return Response.arrayBuffer();
+      }).then((Bytes) => WebAssembly.compile(Bytes));
+      Compiled.catch(() => { Compiled = null; });
+    }
+    return Compiled;
+  }
+
+  // One run of the viewer on one file.
+  class Run {
+    constructor(Name, Source) {
+      this.Name = Name;
+      this.Source = Source;  // the model's URL as given, or null for a file picked or dropped
+      this.Text = "";
+      this.Waits = 0;        // paced pictures: the wait of pass w shows pass w - 1's picture
+      this.Shown = 0;        // the pass whose picture the canvas shows
+      this.Characters = [];  // for each pass, the typed character of the key it took, or "0"
+      this.Pending = null;   // the character of the key the current pass took
+      this.Break = false;
+      this.Wake = null;      // settles the wait for ENTER or for input
+      this.Holding = Typed !== null;
+      this.Ended = false;
+      this.Program = null;
+    }
+
+    Live() { return Current === this && !this.Ended; }
+
+    Hooks() {
+      return {
+        console: (Text) => {
+          if (Current !== this) return;
+          this.Text += Text;
+          Panel.textContent = this.Text.replace(/\r\n/g, "\n");
+          Panel.scrollTop = Panel.scrollHeight;
+        },
+        waitForEnter: () => {
+          if (!this.Live()) return new Promise(() => {});
+          if (this.Holding) return Promise.resolve();
+          SetState("report");
+          EnterButton.focus({ preventScroll: true });
+          return new Promise((Resolve) => { this.Wake = Resolve; });
+        },
+        waitForInput: () => {
+          if (!this.Live()) return new Promise(() => {});
+          if (this.Holding) this.Hold();
+          return new Promise((Resolve) => { this.Wake = Resolve; });
+        },
+        waitForFrame: () => this.Frame(),
+        tookCode: (Code) => {
+          if (Code !== 0) this.Pending = String.fromCharCode(this.Program._WebTypedCharacter(Code));
+        },
+        takeBreak: () => {
+          const Asked = this.Break;
+          this.Break = false;
+          return Asked;
+        },
+        ended: (Code) => this.End(Code),
+        scale: () => Scale,
+        openWindow: (Title) => {
+          if (!this.Live()) return;
+          document.title = Title;
+          SetState("running");
+        },
+        draw: (Pixels, Width, Height, Rects, Count) => {
+          if (Current !== this) return;
+          const Heap = this.Program.HEAPU8;
+          const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, Pixels, Width * Height * 4),
+                                      Width, Height);
+          const Boxes = new Int32Array(Heap.buffer, Rects, Count * 4);
+          for (let I = 0; I < Count; ++I) {
+            Drawing.putImageData(Image, 0, 0, Boxes[4 * I], Boxes[4 * I + 1], Boxes[4 * I + 2],
+                                 Boxes[4 * I + 3]);
+          }
+        },
+      };
+    }
+
+    // The wait of a paced picture: the pass before it is complete, its key known.
+    Frame() {
+      if (!this.Live()) return new Promise(() => {});
+      const Wait = ++this.Waits;
+      if (Wait >= 2) {
+        this.Characters.push(this.Pending === null ? "0" : this.Pending);
+        this.Pending = null;
+      }
+      this.Show(Wait - 1);
+      if (this.Holding) {
+        if (Wait <= Typed.length) this.Program._WebTypedKey(Typed.charCodeAt(Wait - 1));
+        if (Wait === Typed.length + Frames + 2) this.Hold();
+      }
+      return new Promise((Resolve) => {
+        const Go = () => requestAnimationFrame(() => {
+          if (!this.Live()) return;
+          this.Show(Wait);
+          Resolve();
+        });
+        if (this.Holding && this.Held) {
+          this.Wake = Go;
+        } else {
+          Go();
+        }
+      });
+    }
+
+    // The picture the keys and passes so far have made, and the link that makes it again.
+    Show(Pass) {
+      this.Shown = Math.max(this.Shown, Pass);
+      Root.dataset.passes = String(this.Shown);
+      if (this.Source === null) {
+        Link.removeAttribute("href");
+        Link.textContent = "";
+        return;
+      }
+      const Made = this.Characters.slice(0, Math.max(0, this.Shown - 1)).join("");
+      const Keys = Made.replace(/0+$/, "");
+      const Url = new URL(location.pathname, location.origin);
+      Url.searchParams.set("model", this.Source);
+      Url.searchParams.set("scale", String(Scale));
+      Url.searchParams.set("keys", Keys);
+      Url.searchParams.set("frames", String(Made.length - Keys.length));
+      Link.href = Url.href;
+      Link.textContent = "Link to this view";
+    }
+
+    // The picture asked for is on the canvas: it stays until a key or a click.
+    Hold() {
+      if (this.Held) return;
+      this.Held = true;
+      SetState("held");
+    }
+
+    // A key or a click while held: the run goes on live from here.
+    Release() {
+      this.Holding = false;
+      this.Held = false;
+      SetState("running");
+      const Wake = this.Wake;
+      this.Wake = null;
+      if (Wake) Wake();
+    }
+
+    Key(Event) {
+      if (!this.Live()) return false;
+      const State = Root.dataset.state;
+      const Mods = (Event.shiftKey ? 1 : 0) | (Event.ctrlKey ? 2 : 0) |
+        (Event.altKey && !Event.getModifierState("AltGraph") ? 4 : 0) |
+        (Event.getModifierState("AltGraph") ? 8 : 0);
+      if (this.KeyCall("_WebKeyIsBreak", Event.key, Event.code, Mods)) {
+        this.Break = true;
+        this.Poke();
+        return true;
+      }
+      if (State === "report") {
+        if (Event.key === "Enter") this.Enter();
+        return Event.key === "Enter";
+      }
+      if (State === "held") {
+        this.Release();
+      } else if (State !== "running" || this.Holding) {
+        return false;  // the held picture is still being made
+      }
+      const Took = this.KeyCall("_WebKeyDown", Event.key, Event.code, Mods);
+      if (Took !== 0) this.Poke();
+      return Took !== 0;
+    }
+
+    // One of the program's key functions on a key's name and place, and the modifiers.
+    KeyCall(Name, Key, Code, Mods) {
+      const P = this.Program;
+      const KeySize = P.lengthBytesUTF8(Key) + 1;
+      const CodeSize = P.lengthBytesUTF8(Code) + 1;
+      const Memory = P._malloc(KeySize + CodeSize);
+      P.stringToUTF8(Key, Memory, KeySize);
+      P.stringToUTF8(Code, Memory + KeySize, CodeSize);
+      const Result = P[Name](Memory, Memory + KeySize, Mods);
+      P._free(Memory);
+      return Result;
+    }
+
+    // A typed key from the page's buttons, as --keys names it.
+    TypedKey(Character) {
+      if (!this.Live()) return;
+      if (Root.dataset.state === "held") this.Release();
+      if (Root.dataset.state !== "running" || this.Holding) return;
+      this.Program._WebTypedKey(Character.charCodeAt(0));
+      this.Poke();
+    }
+
+    Escape() {
+      if (!this.Live()) return;
+      if (Root.dataset.state === "held") this.Release();
+      if (Root.dataset.state !== "running" || this.Holding) return;
+      this.KeyCall("_WebKeyDown", "Escape", "Escape", 0);
+      this.Poke();
+    }
+
+    Enter() {
+      if (!this.Live()) return;
+      const State = Root.dataset.state;
+      if (State === "report") {
+        SetState("running");
+        this.Poke();
+      } else if (State === "held" || (State === "running" && !this.Holding)) {
+        if (State === "held") this.Release();
+        this.KeyCall("_WebKeyDown", "Enter", "Enter", 0);
+        this.Poke();
+      }
+    }
+
+    // Wakes a run that waits for ENTER or for input.
+    Poke() {
+      const Wake = this.Wake;
+      if (!Wake || (this.Holding && this.Held)) return;
+      this.Wake = null;
+      Wake();
+    }
+
+    End(Code) {
+      if (Current !== this) return;
+      this.Ended = true;
+      this.Show(this.Shown);
+      Root.dataset.exitCode = String(Code);
+      SetState("ended");
+      Status.textContent = "The run ended with exit code " + Code +
+        (Code === 0 ? " (ESC)." : ".") + " Open another model to view it.";
+    }
+
+    async Start(Bytes) {
+      const Module = await Program();
+      if (Current !== this) return;
+      this.Program = await createWireposeRun({
+        wirepose: this.Hooks(),
+        noInitialRun: true,
+        print: () => {},
+        printErr: () => {},
+        instantiateWasm: (Imports, Receive) => {
+          WebAssembly.instantiate(Module, Imports).then((Instance) => Receive(Instance));
+          return {};
+        },
+      });
+      if (Current !== this) return;
+      if (Bytes !== null) {
+        try {
+          this.Program.FS.writeFile("/" + this.Name, Bytes);
+        } catch (Error) {
+          Fail(this.Name + " (" + Bytes.length + " bytes) is too large for this page's memory.");
+          return;
+        }
+      }
+      this.Program.callMain([this.Name]);
+    }
+  }
+
+  // A line of the page's own where no run could start.
+  function Fail(Line) {
+    if (Current) Current.Ended = true;
+    Status.textContent = Line;
+    Root.dataset.exitCode = "1";
+    SetState("ended");
+  }
+
+  // The name the run sees: the file's last part, never empty.
+  function RunName(Name) {
+    const Last = Name.split("/").pop().split("?")[0].split("#")[0];
+    return Last === "" || Last === "." || Last === ".." ? "model.mdl" : Last;
+  }
+
+  async function Open(Name, Source, Bytes) {
+    const R = new Run(RunName(Name), Source);
+    Current = R;
+    Panel.textContent = "";
+    Status.textContent = "";
+    Hint.hidden = true;
+    delete Root.dataset.exitCode;
+    Root.dataset.passes = "0";
+    Drawing.fillRect(0, 0, Canvas.width, Canvas.height);
+    R.Show(0);
+    try {
+      await R.Start(Bytes);
+    } catch (Error) {
+      if (Current === R) Fail("The viewer cannot run here: " + Error.message);
+    }
+  }
+
+  // A model by URL: one that cannot be fetched is a name the run does not find.
+  async function OpenUrl(Source) {
+    SetState("loading");
+    let Bytes = null;
+    try {
+      const Response = await fetch(new URL(Source, location.href));
+      if (Response.ok) {
+        const Size = Number(Response.headers.get("Content-Length") || 0);
+        if (Size > LargestFile) throw new RangeError("too large");
+        Bytes = new Uint8Array(await Response.arrayBuffer());
+      }
+    } catch (Error) {
+      if (Error instanceof RangeError) {
+        Fail(RunName(Source) + " is too large for this page's memory.");
+        return;
+      }
+    }
+    await Open(Source, Source, Bytes);
+  }
+
+  async function OpenFile(File) {
+    if (!File) return;
+    SetState("loading");
+    if (File.size > LargestFile) {
+      Fail(File.name + " (" + File.size + " bytes) is too large for this page's memory.");
+      return;
+    }
+    let Bytes;
+    try {
+      Bytes = new Uint8Array(await File.arrayBuffer());
+    } catch (Error) {
+      Fail(File.name + " cannot be read: " + Error.message);
+      return;
+    }
+    await Open(File.name, null, Bytes);
+  }
+
+  document.addEventListener("keydown", (Event) => {
+    if (Event.target === Picker || !Current) return;
+    if (Current.Key(Event)) Event.preventDefault();
+  });
+  Canvas.addEventListener("click", () => {
+    if (Current && Root.dataset.state === "held") Current.Release();
+  });
+  EnterButton.addEventListener("click", () => { if (Current) Current.Enter(); });
+  for (const Button of document.querySelectorAll("#keys button")) {
+    Button.addEventListener("click", () => {
+      if (!Current) return;
+      if (Button.hasAttribute("data-escape")) {
+        Current.Escape();
+      } else {
+        Current.TypedKey(Button.dataset.key);
+      }
+    });
+  }
+  Picker.addEventListener("change", () => OpenFile(Picker.files[0]));
+  document.addEventListener("dragover", (Event) => {
+    Event.preventDefault();
+    document.body.classList.add("drop");
+  });
+  document.addEventListener("dragleave", () => document.body.classList.remove("drop"));
+  document.addEventListener("drop", (Event) => {
+    Event.preventDefault();
+    document.body.classList.remove("drop");
+    if (Event.dataTransfer && Event.dataTransfer.files.length > 0)
+      OpenFile(Event.dataTransfer.files[0]);
+  });
+
+  if (Params.has("model")) {
+    OpenUrl(Params.get("model"));
+  } else {
+    Program().catch(() => {});  // ready for the first file
+  }
+})();

@@ -1,0 +1,191 @@
+"""Headless Chromium driven over the DevTools protocol, through the pipe it offers
+(--remote-debugging-pipe: commands on its descriptor 3, answers and events on 4, each message
+JSON ended by a NUL byte). Just what the page's tests need: pages, scripts, keys, files, drags."""
+
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class BrowserError(Exception):
+    pass
+
+
+def chromium_path():
+    for name in (os.environ.get("CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    raise BrowserError("no chromium found on PATH (or in CHROMIUM)")
+
+
+class Browser:
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="wirepose-chromium-")
+        to_browser_read, self.to_browser = os.pipe()
+        self.from_browser, from_browser_write = os.pipe()
+        args = [chromium_path(), "--headless=new", "--remote-debugging-pipe", "--disable-gpu",
+                "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--disable-extensions",
+                "--user-data-dir=" + self.profile]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.append("--no-sandbox")  # Chromium does not start as root with its sandbox
+
+        def descriptors():
+            os.dup2(to_browser_read, 3)
+            os.dup2(from_browser_write, 4)
+
+        self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=descriptors,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self.next_id = 0
+        self.buffer = b""
+        self.events = []
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except BrowserError:
+            pass
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.to_browser)
+        os.close(self.from_browser)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def _read_message(self, deadline):
+        while b"\0" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise BrowserError("the browser did not answer in time")
+            ready, _, _ = select.select([self.from_browser], [], [], left)
+            if ready:
+                chunk = os.read(self.from_browser, 1 << 16)
+                if not chunk:
+                    raise BrowserError("the browser closed its pipe")
+                self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, session=None, timeout=30):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read_message(deadline)
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise BrowserError(method + ": " + answer["error"].get("message", ""))
+                return answer.get("result", {})
+            self.events.append(answer)
+
+    def new_page(self, width=1400, height=900):
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})
+        return Page(self, target, session["sessionId"], width, height)
+
+
+class Page:
+    def __init__(self, browser, target, session, width, height):
+        self.browser = browser
+        self.target = target
+        self.session = session
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def call(self, method, params=None, timeout=30):
+        return self.browser.call(method, params, self.session, timeout)
+
+    def errors(self):
+        """The uncaught script errors and console errors the page has had."""
+        found = []
+        for event in self.browser.events:
+            if event.get("sessionId") != self.session:
+                continue
+            if event.get("method") == "Runtime.exceptionThrown":
+                found.append(event["params"]["exceptionDetails"].get("text", "exception"))
+            if (event.get("method") == "Runtime.consoleAPICalled"
+                    and event["params"].get("type") == "error"):
+                found.append(" ".join(str(a.get("value", a.get("description", "")))
+                                      for a in event["params"].get("args", [])))
+        return found
+
+    def go(self, url):
+        self.call("Page.navigate", {"url": url})
+        self.wait_for("document.readyState === 'complete'")
+
+    def evaluate(self, expression, timeout=30):
+        result = self.call("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
+                                                "returnByValue": True}, timeout)
+        if "exceptionDetails" in result:
+            raise BrowserError("script failed: " + json.dumps(result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait_for(self, condition, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if self.evaluate("!!(" + condition + ")"):
+                    return
+            except BrowserError:
+                pass
+            time.sleep(0.02)
+        raise BrowserError("timed out waiting for " + condition)
+
+    def key(self, key, code, text=None, keypad=False, modifiers=0):
+        """A key pressed and released, as a keyboard gives it."""
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                "modifiers": modifiers, "isKeypad": keypad}
+        if text:
+            down["text"] = text
+            down["unmodifiedText"] = text
+        self.call("Input.dispatchKeyEvent", down)
+        self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                             "modifiers": modifiers, "isKeypad": keypad})
+
+    def click(self, selector):
+        box = self.evaluate("(() => { const r = document.querySelector(%s)"
+                            ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                            "r.y + r.height / 2]; })()" % json.dumps(selector))
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": box[0], "y": box[1],
+                                                   "button": "left", "clickCount": 1})
+
+    def pick_file(self, selector, path):
+        document = self.call("DOM.getDocument")
+        node = self.call("DOM.querySelector", {"nodeId": document["root"]["nodeId"],
+                                               "selector": selector})
+        self.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": [path]})
+
+    def drop_file(self, path, x=100, y=100):
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.call("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+
+    def screenshot(self, path):
+        import base64
+        shot = self.call("Page.captureScreenshot", {"format": "png"})
+        with open(path, "wb") as out:
+            out.write(base64.b64decode(shot["data"]))
+
+    def close(self):
+        self.browser.call("Target.closeTarget", {"targetId": self.target})
