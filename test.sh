@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds, and runs every test through ctest: the
-# normal build, then the whole suite again under the address and undefined-behaviour sanitizers,
-# then bounded libFuzzer runs of the three fuzz targets (clang), two side by side.
+# Installs what the build and the tests need, builds, and runs every test through ctest: the web
+# page and the normal build with the page's browser tests, then the whole suite again under the
+# address and undefined-behaviour sanitizers, then bounded libFuzzer runs of the three fuzz
+# targets (clang), two side by side.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The web page (emscripten) first: the normal build's tests open it in headless Chromium.
+scripts/web.sh build/site
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_WEB_SITE="$PWD/build/site"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -1,5 +1,6 @@
 // The window on a web page: the page's canvas, 640 x 350 page pixels each shown as a square of
-// Scale x Scale canvas pixels, through the palette as the window shows it, fully opaque.
+// Scale x Scale canvas pixels, through the palette as the window shows it, fully opaque. The
+// pixels are handed over at the page's size; the page widens them, nearest neighbour.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace {
 struct CanvasState {
   bool Open = false;
   int Scale = 1;
-  std::vector<uint32_t> Pixels;  // RGBA bytes in memory order, row by row
+  std::vector<uint32_t> Pixels;  // the page's RGBA bytes in memory order, row by row
   std::vector<WindowRect> Updated;
   std::vector<int> Rects;  // Updated, four ints each, as the page reads them
   long Presentations = 0;
@@ -48,7 +49,7 @@ bool DisplayLibraryFits() { return true; }
 bool OpenWindow(const std::string& Title) {
   Canvas = CanvasState{};
   Canvas.Scale = CanvasScale() == 2 ? 2 : 1;
-  Canvas.Pixels.assign(static_cast<size_t>(PageSize) * Canvas.Scale * Canvas.Scale, 0xFF000000u);
+  Canvas.Pixels.assign(PageSize, 0xFF000000u);
   Canvas.Open = true;
   CanvasOpen(Title.c_str());
   return true;
@@ -62,27 +63,22 @@ void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageB
   std::array<uint32_t, ColourCount> Mapped;
   for (size_t I = 0; I < Mapped.size(); ++I) Mapped[I] = CanvasColour(Colours[I]);
   const int S = Canvas.Scale;
-  const size_t Width = static_cast<size_t>(ScreenWidth * S);
   Canvas.Updated.clear();
   Canvas.Rects.clear();
   for (const PageBox& Box : Boxes) {
     for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
-      uint32_t* Out = Canvas.Pixels.data() + static_cast<size_t>(Row * S) * Width;
-      for (int Column = Box.Left; Column < Box.Right; ++Column) {
-        const uint32_t C = Mapped[Page[static_cast<size_t>(Row * ScreenWidth + Column)] & 0x0F];
-        for (int K = 0; K < S; ++K) Out[static_cast<size_t>(Column * S + K)] = C;
-      }
-      for (int K = 1; K < S; ++K)
-        std::copy(Out + Box.Left * S, Out + Box.Right * S, Out + K * Width + Box.Left * S);
+      const size_t At = static_cast<size_t>(Row * ScreenWidth);
+      for (int Column = Box.Left; Column < Box.Right; ++Column)
+        Canvas.Pixels[At + Column] = Mapped[Page[At + Column] & 0x0F];
     }
-    const WindowRect R = {Box.Left * S, Box.Top * S, (Box.Right - Box.Left) * S,
-                          (Box.Bottom - Box.Top + 1) * S};
-    Canvas.Updated.push_back(R);
-    Canvas.Rects.insert(Canvas.Rects.end(), {R.X, R.Y, R.W, R.H});
+    const int Width = Box.Right - Box.Left;
+    const int Height = Box.Bottom - Box.Top + 1;
+    Canvas.Updated.push_back({Box.Left * S, Box.Top * S, Width * S, Height * S});
+    Canvas.Rects.insert(Canvas.Rects.end(), {Box.Left, Box.Top, Width, Height});
   }
   ++Canvas.Presentations;
-  CanvasDraw(reinterpret_cast<const uint8_t*>(Canvas.Pixels.data()), static_cast<int>(Width),
-             ScreenHeight * S, Canvas.Rects.data(), static_cast<int>(Canvas.Updated.size()));
+  CanvasDraw(reinterpret_cast<const uint8_t*>(Canvas.Pixels.data()), ScreenWidth, ScreenHeight,
+             Canvas.Rects.data(), static_cast<int>(Canvas.Updated.size()));
 }
 
 void CloseWindow() { Canvas.Open = false; }

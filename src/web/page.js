@@ -24,8 +24,14 @@
     : (window.innerWidth >= 1300 ? 2 : 1);
   Canvas.width = 640 * Scale;
   Canvas.height = 350 * Scale;
+  Drawing.imageSmoothingEnabled = false;  // each page pixel a square of Scale x Scale
   Drawing.fillStyle = "#000";
   Drawing.fillRect(0, 0, Canvas.width, Canvas.height);
+  // The page's pixels at their own size, which the canvas shows widened.
+  const PageCanvas = document.createElement("canvas");
+  PageCanvas.width = 640;
+  PageCanvas.height = 350;
+  const PageDrawing = PageCanvas.getContext("2d", { alpha: false });
 
   // keys=K with frames=N: past ENTER by itself, then the picture of that many passes, held.
   const Typed = Params.has("frames") ? (Params.get("keys") || "") : null;
@@ -53,7 +59,7 @@
       this.Name = Name;
       this.Source = Source;  // the model's URL as given, or null for a file picked or dropped
       this.Text = "";
-      this.Waits = 0;        // paced pictures: the wait of pass w shows pass w - 1's picture
+      this.Waits = 0;        // paced pictures so far
       this.Shown = 0;        // the pass whose picture the canvas shows
       this.Characters = [];  // for each pass, the typed character of the key it took, or "0"
       this.Pending = null;   // the character of the key the current pass took
@@ -109,30 +115,35 @@
                                       Width, Height);
           const Boxes = new Int32Array(Heap.buffer, Rects, Count * 4);
           for (let I = 0; I < Count; ++I) {
-            Drawing.putImageData(Image, 0, 0, Boxes[4 * I], Boxes[4 * I + 1], Boxes[4 * I + 2],
-                                 Boxes[4 * I + 3]);
+            const [X, Y, W, H] = Boxes.subarray(4 * I, 4 * I + 4);
+            PageDrawing.putImageData(Image, 0, 0, X, Y, W, H);
+            Drawing.drawImage(PageCanvas, X, Y, W, H, X * Scale, Y * Scale, W * Scale, H * Scale);
           }
         },
       };
     }
 
-    // The wait of a paced picture: the pass before it is complete, its key known.
+    // The wait of a paced picture: the driver shows page 1 once before its main loop, then each
+    // pass shows its frame. When pass P's picture waits, pass P - 1 is complete, its key known.
     Frame() {
       if (!this.Live()) return new Promise(() => {});
-      const Wait = ++this.Waits;
-      if (Wait >= 2) {
+      // The time the run took for its pass, from the last frame's start to this wait.
+      if (this.Resumed !== undefined) performance.measure("wirepose-pass", { start: this.Resumed });
+      const Pass = this.Waits++;
+      if (Pass >= 2) {
         this.Characters.push(this.Pending === null ? "0" : this.Pending);
         this.Pending = null;
       }
-      this.Show(Wait - 1);
+      this.Show(Pass - 1);
       if (this.Holding) {
-        if (Wait <= Typed.length) this.Program._WebTypedKey(Typed.charCodeAt(Wait - 1));
-        if (Wait === Typed.length + Frames + 2) this.Hold();
+        if (Pass >= 1 && Pass <= Typed.length) this.Program._WebTypedKey(Typed.charCodeAt(Pass - 1));
+        if (Pass === Typed.length + Frames + 2) this.Hold();
       }
       return new Promise((Resolve) => {
         const Go = () => requestAnimationFrame(() => {
           if (!this.Live()) return;
-          this.Show(Wait);
+          this.Show(Pass);
+          this.Resumed = performance.now();
           Resolve();
         });
         if (this.Holding && this.Held) {
@@ -168,6 +179,7 @@
       if (this.Held) return;
       this.Held = true;
       SetState("held");
+      performance.mark("wirepose-held");
     }
 
     // A key or a click while held: the run goes on live from here.
