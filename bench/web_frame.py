@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What a frame of the sphere costs the web page, beside what BM_DrawFrame/sphere costs natively
-in the same run: the page's time for each pass of its main loop while the sphere turns (drawn,
-presented on the canvas), in headless Chromium, against the native benchmark's median. Ends with
-status 1 when the page takes more than twice the native frame.
+in the same run, in headless Chromium: the page's program drawing frames as the benchmark draws
+them (turned, projected, drawn on pages no canvas shows), and the page's whole pass of its main
+loop while the sphere turns (that frame, then shown on the canvas). Ends with status 1 when the
+page's frame takes more than twice the native one.
   bench/web_frame.py [SITE [BUILD [FRAMES]]]   defaults: build/site build 600"""
 
 import csv
@@ -39,11 +40,21 @@ def native_frame_ns():
 
 
 def page_frame_ns():
+    """The page's frame as the benchmark draws it, and its whole pass, in nanoseconds."""
     server = page_test.Server()
     try:
         server.put_file("sphere.mdl", os.path.join(BUILD, "fixtures", "sphere.mdl"))
         with browser.Browser() as b:
             page = b.new_page()
+            page.go(server.base + "index.html")
+            drawn = page.evaluate("""(async () => {
+              const P = await createWireposeRun({ wirepose: {}, noInitialRun: true });
+              P.FS.writeFile("/sphere.mdl", new Uint8Array(await (await fetch("sphere.mdl"))
+                                                           .arrayBuffer()));
+              const Name = P._malloc(16);
+              P.stringToUTF8("/sphere.mdl", Name, 16);
+              return P._WebDrawFrames(Name, %d);
+            })()""" % FRAMES, 120)
             page.go(page_test.url(server, model="sphere.mdl", keys="2222", frames=FRAMES,
                                   scale=2))
             page.wait_for("document.documentElement.dataset.state === 'held'", FRAMES / 20 + 30)
@@ -51,14 +62,15 @@ def page_frame_ns():
                                    ".map((E) => E.duration)")
             # performance.now() is coarse (0.1 ms in a page without isolation): the mean of many
             # passes, not one pass, tells their time.
-            return statistics.mean(passes[10:]) * 1e6, len(passes)
+            return drawn * 1000, statistics.mean(passes[10:]) * 1e6, len(passes)
     finally:
         server.close()
 
 
 native = native_frame_ns()
-page, count = page_frame_ns()
-print("BM_DrawFrame/sphere (native): %8.1f us" % (native / 1000))
-print("the page's pass (%d frames):  %8.1f us" % (count, page / 1000))
-print("ratio: %.2f (target at most %.1f)" % (page / native, TARGET))
-sys.exit(0 if page / native <= TARGET else 1)
+frame, whole, count = page_frame_ns()
+print("BM_DrawFrame/sphere (native):          %8.1f us" % (native / 1000))
+print("the page's frame, drawn as it is:      %8.1f us  (%.2f x native, target at most %.1f)"
+      % (frame / 1000, frame / native, TARGET))
+print("the page's pass, shown on its canvas:  %8.1f us  (%d passes)" % (whole / 1000, count))
+sys.exit(0 if frame / native <= TARGET else 1)

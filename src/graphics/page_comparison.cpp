@@ -57,9 +57,20 @@ std::pair<Looks, Looks> LooksOf(const Palette& A, const Palette& B) {
 
 uint64_t RowChangesPlain(const uint8_t* A, const Looks& LooksA, const uint8_t* B,
                          const Looks& LooksB) {
+  // Under palettes that show each colour alike, a block whose bytes are the same looks the same:
+  // only the others need their pixels looked up.
+  const bool SameLooks = LooksA == LooksB;
   uint64_t Changes = 0;
-  for (int X = 0; X < ScreenWidth; ++X) {
-    if (LooksA[A[X]] != LooksB[B[X]]) Changes |= uint64_t{1} << (X / Block);
+  for (int K = 0; K < ScreenWidth / Block; ++K) {
+    const uint8_t* BlockA = A + K * Block;
+    const uint8_t* BlockB = B + K * Block;
+    if (SameLooks && std::memcmp(BlockA, BlockB, Block) == 0) continue;
+    for (int X = 0; X < Block; ++X) {
+      if (LooksA[BlockA[X]] != LooksB[BlockB[X]]) {
+        Changes |= uint64_t{1} << K;
+        break;
+      }
+    }
   }
   return Changes;
 }

@@ -62,6 +62,11 @@
       this.Waits = 0;        // paced pictures so far
       this.Shown = 0;        // the pass whose picture the canvas shows
       this.Characters = [];  // for each pass, the typed character of the key it took, or "0"
+      this.Linked = 0;       // the passes the link holds
+      this.Keys = "";        // their characters up to the last that is not "0"
+      this.KeysUpTo = 0;     // the passes Keys covers
+      this.LinkStart = Source === null ? "" : location.origin + location.pathname + "?model=" +
+        encodeURIComponent(Source) + "&scale=" + Scale + "&keys=";
       this.Pending = null;   // the character of the key the current pass took
       this.Break = false;
       this.Wake = null;      // settles the wait for ENTER or for input
@@ -114,11 +119,20 @@
           const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, Pixels, Width * Height * 4),
                                       Width, Height);
           const Boxes = new Int32Array(Heap.buffer, Rects, Count * 4);
+          if (Count === 0) return;
+          // One box around them all: the pixels between them are as the canvas shows them, and
+          // one copy costs far less than a copy for each box.
+          let [Left, Top, Right, Bottom] = [Width, Height, 0, 0];
           for (let I = 0; I < Count; ++I) {
-            const [X, Y, W, H] = Boxes.subarray(4 * I, 4 * I + 4);
-            PageDrawing.putImageData(Image, 0, 0, X, Y, W, H);
-            Drawing.drawImage(PageCanvas, X, Y, W, H, X * Scale, Y * Scale, W * Scale, H * Scale);
+            Left = Math.min(Left, Boxes[4 * I]);
+            Top = Math.min(Top, Boxes[4 * I + 1]);
+            Right = Math.max(Right, Boxes[4 * I] + Boxes[4 * I + 2]);
+            Bottom = Math.max(Bottom, Boxes[4 * I + 1] + Boxes[4 * I + 3]);
           }
+          const [W, H] = [Right - Left, Bottom - Top];
+          PageDrawing.putImageData(Image, 0, 0, Left, Top, W, H);
+          Drawing.drawImage(PageCanvas, Left, Top, W, H, Left * Scale, Top * Scale, W * Scale,
+                            H * Scale);
         },
       };
     }
@@ -154,24 +168,21 @@
       });
     }
 
-    // The picture the keys and passes so far have made, and the link that makes it again.
+    // The picture the keys and passes so far have made, and the link that makes it again: the
+    // characters of the passes before the one shown, their trailing "0"s as frames.
     Show(Pass) {
-      this.Shown = Math.max(this.Shown, Pass);
-      Root.dataset.passes = String(this.Shown);
-      if (this.Source === null) {
-        Link.removeAttribute("href");
-        Link.textContent = "";
-        return;
+      if (Pass <= this.Shown) return;
+      this.Shown = Pass;
+      Root.dataset.passes = String(Pass);
+      if (this.Source === null) return;
+      for (; this.Linked < Pass - 1; ++this.Linked) {
+        const Character = this.Characters[this.Linked];
+        if (Character === "0") continue;
+        this.Keys += "0".repeat(this.Linked - this.KeysUpTo) + Character;
+        this.KeysUpTo = this.Linked + 1;
       }
-      const Made = this.Characters.slice(0, Math.max(0, this.Shown - 1)).join("");
-      const Keys = Made.replace(/0+$/, "");
-      const Url = new URL(location.pathname, location.origin);
-      Url.searchParams.set("model", this.Source);
-      Url.searchParams.set("scale", String(Scale));
-      Url.searchParams.set("keys", Keys);
-      Url.searchParams.set("frames", String(Made.length - Keys.length));
-      Link.href = Url.href;
-      Link.textContent = "Link to this view";
+      Link.href = this.LinkStart + encodeURIComponent(this.Keys) + "&frames=" +
+        String(this.Linked - this.KeysUpTo);
     }
 
     // The picture asked for is on the canvas: it stays until a key or a click.
@@ -179,6 +190,7 @@
       if (this.Held) return;
       this.Held = true;
       SetState("held");
+      Status.textContent = "This view is held: press a key or click the picture to go on.";
       performance.mark("wirepose-held");
     }
 
@@ -187,6 +199,7 @@
       this.Holding = false;
       this.Held = false;
       SetState("running");
+      Status.textContent = "";
       const Wake = this.Wake;
       this.Wake = null;
       if (Wake) Wake();
@@ -271,7 +284,6 @@
     End(Code) {
       if (Current !== this) return;
       this.Ended = true;
-      this.Show(this.Shown);
       Root.dataset.exitCode = String(Code);
       SetState("ended");
       Status.textContent = "The run ended with exit code " + Code +
@@ -327,7 +339,13 @@
     delete Root.dataset.exitCode;
     Root.dataset.passes = "0";
     Drawing.fillRect(0, 0, Canvas.width, Canvas.height);
-    R.Show(0);
+    if (Source === null) {
+      Link.removeAttribute("href");
+      Link.textContent = "";
+    } else {
+      Link.href = R.LinkStart + "&frames=0";
+      Link.textContent = "Link to this view";
+    }
     try {
       await R.Start(Bytes);
     } catch (Error) {

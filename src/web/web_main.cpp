@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/bgi.h"
+#include "graphics/display.h"
+#include "graphics/graphics_mode.h"
 #include "model/later_layout.h"
 #include "model/model_writer.h"
 #include "platform/console.h"
@@ -17,6 +20,8 @@
 #include "platform/safe_text.h"
 #include "shell/driver.h"
 #include "shell/keyboard_commands.h"
+#include "view3d/frame_renderer.h"
+#include "view3d/view_state.h"
 
 namespace {
 
@@ -59,4 +64,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebTypedKey(int Character) {
   const std::optional<PcKey> Key = KeyOf(static_cast<char>(Character));
   if (!Key) return 0;
   return PushKeyCode(Key->Code, Key->Extended) ? 1 : 2;
+}
+
+// The frame benchmark beside the native one: Count frames of the model file Name drawn on pages
+// that no canvas shows, the view turning a hundredth of a radian a frame; the microseconds a
+// frame took, or -1 when the model cannot be loaded. For an instance that runs no viewer.
+extern "C" EMSCRIPTEN_KEEPALIVE double WebDrawFrames(const char* Name, int Count) {
+  static Model M;  // too large for the stack
+  if (LoadModel(M, Name) != LoadOutcome::Loaded || Count < 1) return -1;
+  UseHeadlessDisplay(true);
+  int16_t Driver = VGA;
+  int16_t Mode = VGAMed;
+  if (RegisterBGIdriver() < 0) return -1;
+  InitGraph(Driver, Mode, "");
+  if (GraphResult() != GraphOk) return -1;
+  SetUpPages();
+  View V;
+  ResetView(V);
+  StartView(V, M.Header);
+  V.SpinX = 0.01f;
+  const double Start = emscripten_get_now();
+  for (int K = 0; K < Count; ++K) DrawModelFrame(V, M);
+  return (emscripten_get_now() - Start) * 1000 / Count;
 }
