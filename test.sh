@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test through ctest: the
-# normal build, then the whole suite again under the address and undefined-behaviour sanitizers,
-# then bounded libFuzzer runs of the three fuzz targets (clang), two side by side.
+# normal build, then its unit tests on the view's extended reals in software, then the whole suite
+# again under the address and undefined-behaviour sanitizers, then bounded libFuzzer runs of the
+# three fuzz targets (clang), two side by side.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -11,6 +12,12 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The extended reals in software, as a build without the x87 has them: the same unit tests.
+cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SOFT_EXTENDED=ON -DWIREPOSE_BENCH=OFF
+cmake --build build-soft --target unit_tests model_tests wirepose-convert model_fuzz later_fuzz \
+  render_fuzz -j"$jobs"
+ctest --test-dir build-soft --output-on-failure -L unit -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON -DWIREPOSE_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
