@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test through ctest: the web
-# page and the normal build with the page's browser tests, then the whole suite again under the
-# address and undefined-behaviour sanitizers, then bounded libFuzzer runs of the three fuzz
-# targets (clang), two side by side.
+# page and the normal build with the page's browser tests, then its unit tests on the view's
+# extended reals in software, then the whole suite again under the address and undefined-behaviour
+# sanitizers, then bounded libFuzzer runs of the three fuzz targets (clang), two side by side.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -14,6 +14,12 @@ scripts/web.sh build/site
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_WEB_SITE="$PWD/build/site"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The extended reals in software, as a build without the x87 has them: the same unit tests.
+cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SOFT_EXTENDED=ON -DWIREPOSE_BENCH=OFF
+cmake --build build-soft --target unit_tests model_tests wirepose-convert model_fuzz later_fuzz \
+  render_fuzz -j"$jobs"
+ctest --test-dir build-soft --output-on-failure -L unit -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWIREPOSE_SANITIZE=ON -DWIREPOSE_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"

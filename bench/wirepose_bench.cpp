@@ -18,6 +18,8 @@
 #include "graphics/graphics_mode.h"
 #include "model/model_file.h"
 #include "render/pictures.h"
+#include "view3d/arithmetic.h"
+#include "view3d/extended_real.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/rotation.h"
 #include "view3d/view_state.h"
@@ -116,6 +118,61 @@ BENCHMARK_CAPTURE(BM_DrawFrame, far, "far.mdl");
 // A picture standing still: each page repeats what it held.
 void BM_DrawStillFrame(benchmark::State& State) { DrawFrames(State, "sample.mdl", 1); }
 BENCHMARK(BM_DrawStillFrame);
+
+// The projection's sums, as a build without the x87 forms them: the two sums of each of the
+// sphere's vertices by the x87 (where long double is its format), by SumInOrder (doubles while
+// exact, then pairs of doubles rounded at 64 bits) and by SoftExtended alone. In the first view
+// every sum is exact in doubles; turned a little, a snapped row's residue rounds about half of
+// them at 64 bits.
+enum class SumsBy { X87, SumInOrder, Software };
+
+void BM_ScreenSums(benchmark::State& State, SumsBy By, bool Turned) {
+  auto S = LoadScene("sphere.mdl");
+  View& V = S->V;
+  V.SpinX = Turned ? 0.01f : 0.0f;
+  if (Turned) {
+    for (Row3& Row : V.ViewBasis) SpinVector(V, Row);
+  }
+  const auto& B = V.ViewBasis;
+  const Row3& Shift = V.ViewShift;
+  std::vector<std::array<double, 7>> Sums;
+  for (int I = 0; I < S->M.Header.NumVertices; ++I) {
+    const FrameVertex& Vx = S->M.FrameVertices[I];
+    const ViewCenter3 C = V.ViewCenter;
+    const std::array<int16_t, 3> D = {Wrap16(Vx.X - C.X), Wrap16(Vx.Y - C.Y), Wrap16(Vx.Z - C.Z)};
+    const std::array<int16_t, 3> N = {Wrap16(C.X - Vx.X), Wrap16(C.Y - Vx.Y), Wrap16(C.Z - Vx.Z)};
+    Sums.push_back({D[0] * double{B[0][1]}, D[1] * double{B[1][1]}, D[2] * double{B[2][1]},
+                    Shift[0], Shift[1], Shift[2], 320.0});
+    Sums.push_back({N[0] * double{B[0][2]}, N[1] * double{B[1][2]}, N[2] * double{B[2][2]},
+                    Shift[0], Shift[1], Shift[2], 175.0});
+  }
+  for (auto _ : State) {
+    for (const std::array<double, 7>& Terms : Sums) {
+      if (By == SumsBy::SumInOrder) {
+        benchmark::DoNotOptimize(SumInOrder(Terms));
+      } else if (By == SumsBy::Software) {
+        SoftExtended Sum = Terms[0];
+        for (size_t K = 1; K < Terms.size(); ++K) Sum += Terms[K];
+        benchmark::DoNotOptimize(Sum);
+      } else {
+#if LDBL_MANT_DIG == 64
+        long double Sum = Terms[0];
+        for (size_t K = 1; K < Terms.size(); ++K) Sum += Terms[K];
+        benchmark::DoNotOptimize(Sum);
+#endif
+      }
+    }
+  }
+  State.SetItemsProcessed(static_cast<int64_t>(State.iterations() * Sums.size()));
+}
+#if LDBL_MANT_DIG == 64
+BENCHMARK_CAPTURE(BM_ScreenSums, x87, SumsBy::X87, false);
+BENCHMARK_CAPTURE(BM_ScreenSums, x87_turned, SumsBy::X87, true);
+#endif
+BENCHMARK_CAPTURE(BM_ScreenSums, doubles, SumsBy::SumInOrder, false);
+BENCHMARK_CAPTURE(BM_ScreenSums, doubles_turned, SumsBy::SumInOrder, true);
+BENCHMARK_CAPTURE(BM_ScreenSums, software, SumsBy::Software, false);
+BENCHMARK_CAPTURE(BM_ScreenSums, software_turned, SumsBy::Software, true);
 
 // Pages presented to a 1280 x 700 window surface (SDL's offscreen driver), page 0 holding the
 // sphere and on screen: with Turns, page 1 of another colour everywhere and page 0 take turns, and

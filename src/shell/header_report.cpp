@@ -28,9 +28,9 @@ struct Digits {
   int Exponent;
 };
 
-Digits SignificantDigitsOf(long double Magnitude) {
+Digits SignificantDigitsOf(double Magnitude) {
   char Text[64];
-  std::snprintf(Text, sizeof Text, "%.*Le", SignificantDigits - 1, Magnitude);
+  std::snprintf(Text, sizeof Text, "%.*e", SignificantDigits - 1, Magnitude);
   Digits Result = {};
   Result.D[0] = Text[0];
   for (int I = 1; I < SignificantDigits; ++I) Result.D[I] = Text[I + 1];  // past the point
@@ -90,7 +90,8 @@ std::string FormatReal(float Value) {
   if (Magnitude > InfinityBits) return PadLeft("NAN");
   if (Magnitude == InfinityBits) return PadLeft(Negative ? "-INF" : "INF");
   if (Magnitude == 0) return Fixed(Negative, nullptr);
-  const Digits Ds = SignificantDigitsOf(std::fabs(static_cast<long double>(Value)));
+  // A single is exact as a double, whose digits the C library rounds correctly.
+  const Digits Ds = SignificantDigitsOf(std::fabs(static_cast<double>(Value)));
   if (Ds.Exponent >= ScientificFrom) return Scientific(Negative, Ds);
   return PadLeft(Fixed(Negative, &Ds));
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // The spin widened, stepped in extended precision and rounded back to single.
-void Step(float& Spin, long double Delta) { Spin = static_cast<float>(Spin + Delta); }
+void Step(float& Spin, Extended Delta) { Spin = static_cast<float>(Spin + Delta); }
 
 void Strafe(int16_t& Component, int Sign) { Component = Wrap16(Component + Sign * StrafeStep); }
 

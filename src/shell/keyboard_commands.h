@@ -8,9 +8,11 @@
 
 #include "model/model_file.h"
 #include "platform/pc_key_codes.h"
+#include "view3d/extended_real.h"
 #include "view3d/view_state.h"
 
-constexpr long double SpinStep = 0x8EFA351294E9C8AEp-70L;           // pi/360 in extended precision
+// pi/360 in extended precision: 0x8EFA351294E9C8AE x 2^-70.
+constexpr Extended SpinStep = FromFields<Extended>(0x3FF8, 0x8EFA351294E9C8AE);
 constexpr int16_t StrafeStep = 10;                                  // packed-vertex units
 constexpr float ZoomInFactor = std::bit_cast<float>(0x3F8E147Bu);   // the single nearest 1.11
 constexpr float ZoomOutFactor = std::bit_cast<float>(0x3F666666u);  // the single nearest 0.9

@@ -1,9 +1,5 @@
 #include "view3d/arithmetic.h"
 
-#include <array>
-#include <bit>
-#include <cstring>
-
 namespace {
 
 constexpr int ExponentBias = 16383;
@@ -14,12 +10,8 @@ constexpr int16_t NotANumberResult = -32768;
 
 // Read from the value's bits and rounded in integers: exact over the whole range, and no
 // floating-point operation runs, so none can raise a flag or be moved ahead of a range test.
-int16_t RoundLow16AnyRange(long double Value) {
-  const auto Bytes = std::bit_cast<std::array<uint8_t, sizeof(long double)>>(Value);
-  uint64_t Significand = 0;  // its integer bit explicit: Value = Significand x 2^(Exponent - 63)
-  uint16_t SignExponent = 0;
-  std::memcpy(&Significand, Bytes.data(), sizeof Significand);
-  std::memcpy(&SignExponent, Bytes.data() + sizeof Significand, sizeof SignExponent);
+int16_t RoundLow16AnyRange(const Extended& Value) {
+  const auto [Significand, SignExponent] = FieldsOf(Value);
   const int Exponent = (SignExponent & ExponentMask) - ExponentBias;
   if ((SignExponent & ExponentMask) == ExponentMask) return NotANumberResult;  // NaN, infinity
   const int Shift = 63 - Exponent;  // fraction bits below the integer part

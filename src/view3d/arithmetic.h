@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <limits>
+
+#include "view3d/extended_real.h"
 
 // These rules need NaNs, infinities and exact rounding: fast-math breaks them.
 #if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__
@@ -14,7 +14,7 @@
 
 // The product of two singles, formed exactly and rounded once.
 [[nodiscard]] inline float Product(float A, float B) {
-  return static_cast<float>(static_cast<long double>(A) * B);
+  return static_cast<float>(static_cast<Extended>(A) * B);
 }
 
 // The low 16 bits of a 32-bit value, read as signed: 16-bit wrapping arithmetic.
@@ -23,7 +23,7 @@
 }
 
 // RoundLow16 for every value, read from its bits and rounded in integers.
-[[nodiscard]] int16_t RoundLow16AnyRange(long double Value);
+[[nodiscard]] int16_t RoundLow16AnyRange(const Extended& Value);
 
 // Value rounded to the nearest integer (ties to even) and cut to its low 16 bits. Any finite
 // value wraps the same way, however large; a NaN or an infinity gives -32768. No floating-point
@@ -31,14 +31,8 @@
 // lie, are rounded here without a branch on the value's bits; the rest by RoundLow16AnyRange.
 // The bits are read where Value lies: a value just computed, stored and read back at once waits
 // for its store to reach the cache.
-[[nodiscard]] inline int16_t RoundLow16(const long double& Value) {
-  static_assert(sizeof(long double) == 16 && std::numeric_limits<long double>::digits == 64,
-                "extended reals are the x87 80-bit format");
-  uint64_t Significand = 0;  // its integer bit explicit: Value = Significand x 2^(Exponent - 63)
-  uint16_t SignExponent = 0;
-  std::memcpy(&Significand, &Value, sizeof Significand);
-  std::memcpy(&SignExponent, reinterpret_cast<const uint8_t*>(&Value) + sizeof Significand,
-              sizeof SignExponent);
+[[nodiscard]] inline int16_t RoundLow16(const Extended& Value) {
+  const auto [Significand, SignExponent] = FieldsOf(Value);
   const int Shift = 63 + 16383 - (SignExponent & 0x7FFF);  // fraction bits below the integer part
   if (Shift < 1 || Shift > 63) return RoundLow16AnyRange(Value);
   const uint64_t Whole = Significand >> Shift;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "model/model_file.h"
+#include "view3d/extended_real.h"
 #include "view3d/view_state.h"
 
 struct ScreenPoint {
@@ -16,7 +17,7 @@ struct ScreenPoint {
 using ScreenPoints = std::array<ScreenPoint, MaxEntries>;
 
 // The two sums of one vertex that ProjectVertices rounds, X then Y.
-[[nodiscard]] std::array<long double, 2> ScreenSums(const View& State, const FrameVertex& Vertex);
+[[nodiscard]] std::array<Extended, 2> ScreenSums(const View& State, const FrameVertex& Vertex);
 
 // Fills Points[0 .. Count-1] (Count is cut to MaxEntries; none when below 1) from Vertices:
 // X from basis column 1, Y from the negated column 2, plus the shift sum and the screen centre.
