@@ -19,7 +19,7 @@
 #include "model/model_file.h"
 #include "render/pictures.h"
 #include "view3d/arithmetic.h"
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/rotation.h"
 #include "view3d/view_state.h"

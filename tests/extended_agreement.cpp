@@ -8,7 +8,7 @@
 #include <random>
 
 #include "shell/keyboard_commands.h"
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 #include "view3d/rotation.h"
 #include "view3d/view_state.h"
 

@@ -1,7 +1,7 @@
 // The software extended reals against the x87's own, bit for bit: every operation and
 // conversion over edge values and a fixed-seed sweep, the projection's sums, the functions, and
 // the turns they give the viewer.
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 
 #include <gtest/gtest.h>
 

@@ -287,7 +287,8 @@ struct LineSteps {
 int64_t DrawLineBack(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
   const auto [XMajor, M0, N0, SM, SN, Len, A] = AxesOf(X1, Y1, X2, Y2);
   if (A == 0) return 0;
-  const int64_t Period = Len / std::gcd(A, Len);
+  // Both extents are below 2^17 (ends of 16 bits), so the divisor is found in 32 bits.
+  const int64_t Period = Len / std::gcd(static_cast<uint32_t>(A), static_cast<uint32_t>(Len));
   if (Period % 2 != 0) return 0;
   int64_t Set = 0;
   for (int64_t I = Period / 2; I <= Len; I += Period) {

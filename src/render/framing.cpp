@@ -58,12 +58,25 @@ struct Box {
   long double Bottom = -Infinite;
 };
 
+// An extended sum as the estimate takes it, read from its fields, so that the software's sums
+// are taken as the x87's: its value, or a NaN for an infinity or a NaN.
+long double Estimated(const Extended& Sum) {
+  const ExtendedFields F = FieldsOf(Sum);
+  const int Field = F.SignExponent & 0x7FFF;
+  if (Field == 0x7FFF) return std::numeric_limits<long double>::quiet_NaN();
+  const long double Magnitude =
+      std::ldexp(static_cast<long double>(F.Significand), std::max(Field, 1) - 16383 - 63);
+  return (F.SignExponent & 0x8000) != 0 ? -Magnitude : Magnitude;
+}
+
 // The box of the drawn vertices' unrounded places in the view; none when one is not finite.
 std::optional<Box> PlaceBox(const View& V, const Model& M, const Drawn& D) {
   Box B;
   for (size_t I = 0; I < MaxEntries; ++I) {
     if (!D[I]) continue;
-    const auto [X, Y] = ScreenSums(V, M.FrameVertices[I]);
+    const auto [SumX, SumY] = ScreenSums(V, M.FrameVertices[I]);
+    const long double X = Estimated(SumX);
+    const long double Y = Estimated(SumY);
     if (!std::isfinite(X) || !std::isfinite(Y)) return std::nullopt;
     B = {std::min(B.Left, X), std::max(B.Right, X), std::min(B.Top, Y), std::max(B.Bottom, Y)};
   }

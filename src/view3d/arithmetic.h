@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 
 // These rules need NaNs, infinities and exact rounding: fast-math breaks them.
 #if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "model/model_file.h"
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 #include "view3d/view_state.h"
 
 struct ScreenPoint {

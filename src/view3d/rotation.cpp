@@ -1,6 +1,6 @@
 #include "view3d/rotation.h"
 
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 
 namespace {
 

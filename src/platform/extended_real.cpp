@@ -1,4 +1,4 @@
-#include "view3d/extended_real.h"
+#include "platform/extended_real.h"
 
 #include <array>
 #include <bit>

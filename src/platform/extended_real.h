@@ -94,8 +94,9 @@ template <size_t N>
     Partial[0] = Terms[0];
     ((Partial[I + 1] = Partial[I] + Terms[I + 1]), ...);
     const bool Held =
-        (... & (std::fabs(SumError(Partial[I], Terms[I + 1], Partial[I + 1])) * 0x1p65 <=
-                std::fabs(Partial[I + 1])));  // false for a NaN
+        (... &
+         static_cast<int>(std::fabs(SumError(Partial[I], Terms[I + 1], Partial[I + 1])) * 0x1p65 <=
+                          std::fabs(Partial[I + 1]))) != 0;  // false for a NaN
     return Held ? SoftExtended(Partial[N - 1]) : SumInOrderRounded(Terms);
   }
   (std::make_index_sequence<N - 1>());
