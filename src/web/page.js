@@ -71,6 +71,7 @@
       this.Break = false;
       this.Wake = null;      // settles the wait for ENTER or for input
       this.Holding = Typed !== null;
+      this.Held = false;
       this.Ended = false;
       this.Program = null;
     }
@@ -89,7 +90,6 @@
           if (!this.Live()) return new Promise(() => {});
           if (this.Holding) return Promise.resolve();
           SetState("report");
-          EnterButton.focus({ preventScroll: true });
           return new Promise((Resolve) => { this.Wake = Resolve; });
         },
         waitForInput: () => {
@@ -398,6 +398,11 @@
     if (Current && Root.dataset.state === "held") Current.Release();
   });
   EnterButton.addEventListener("click", () => { if (Current) Current.Enter(); });
+  // A button clicked keeps no focus, so that a key typed later (Space, ENTER) is the run's key
+  // and never presses the button again.
+  for (const Button of document.querySelectorAll("button")) {
+    Button.addEventListener("mousedown", (Event) => Event.preventDefault());
+  }
   for (const Button of document.querySelectorAll("#keys button")) {
     Button.addEventListener("click", () => {
       if (!Current) return;

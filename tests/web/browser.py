@@ -163,8 +163,9 @@ class Page:
                                              "modifiers": modifiers, "isKeypad": keypad})
 
     def click(self, selector):
-        box = self.evaluate("(() => { const r = document.querySelector(%s)"
-                            ".getBoundingClientRect(); return [r.x + r.width / 2, "
+        box = self.evaluate("(() => { const e = document.querySelector(%s); "
+                            "e.scrollIntoView({block: 'center'}); "
+                            "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, "
                             "r.y + r.height / 2]; })()" % json.dumps(selector))
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", {"type": kind, "x": box[0], "y": box[1],
