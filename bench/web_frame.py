@@ -2,8 +2,10 @@
 """What a frame of the sphere costs the web page, beside what BM_DrawFrame/sphere costs natively
 in the same run, in headless Chromium: the page's program drawing frames as the benchmark draws
 them (turned, projected, drawn on pages no canvas shows), and the page's whole pass of its main
-loop while the sphere turns (that frame, then shown on the canvas). Ends with status 1 when the
-page's frame takes more than twice the native one.
+loop while the sphere turns (that frame, then shown on the canvas); and how soon after the
+navigation the first picture of the bundled sample is held (the best of three, the program in the
+browser's cache). Ends with status 1 when the page's frame takes more than twice the native one,
+or the first picture more than 300 ms.
   bench/web_frame.py [SITE [BUILD [FRAMES]]]   defaults: build/site build 600"""
 
 import csv
@@ -19,6 +21,7 @@ SITE = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "site")
 BUILD = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build")
 FRAMES = int(sys.argv[3]) if len(sys.argv) > 3 else 600
 TARGET = 2.0
+FIRST_PICTURE_MS = 300
 sys.argv = [sys.argv[0], SITE, BUILD, ROOT]
 
 import browser  # noqa: E402
@@ -67,10 +70,31 @@ def page_frame_ns():
         server.close()
 
 
+def first_picture_ms():
+    server = page_test.Server()
+    try:
+        server.put_file("torus.mdl", os.path.join(ROOT, "samples", "torus.mdl"))
+        with browser.Browser() as b:
+            page = b.new_page()
+            address = page_test.url(server, model="torus.mdl", frames=0, scale=2)
+            times = []
+            for _ in range(4):  # the first fills the browser's cache
+                page.go(address)
+                page.wait_for("document.documentElement.dataset.state === 'held'")
+                times.append(page.evaluate(
+                    "performance.getEntriesByName('wirepose-held')[0].startTime"))
+            return min(times[1:])
+    finally:
+        server.close()
+
+
 native = native_frame_ns()
 frame, whole, count = page_frame_ns()
+first = first_picture_ms()
 print("BM_DrawFrame/sphere (native):          %8.1f us" % (native / 1000))
 print("the page's frame, drawn as it is:      %8.1f us  (%.2f x native, target at most %.1f)"
       % (frame / 1000, frame / native, TARGET))
 print("the page's pass, shown on its canvas:  %8.1f us  (%d passes)" % (whole / 1000, count))
-sys.exit(0 if frame / native <= TARGET else 1)
+print("the first picture held after:          %8.1f ms  (target at most %d)"
+      % (first, FIRST_PICTURE_MS))
+sys.exit(0 if frame / native <= TARGET and first <= FIRST_PICTURE_MS else 1)

@@ -1,6 +1,6 @@
 """The viewer's web page in headless Chromium: its pictures against wirepose-render's, its panel
 against the viewer's console, live keys and links, files picked and dropped, hostile files, and the
-site's size and first picture.
+site's size.
   page_test.py SITE BUILD SOURCE [TEST ...]
 SITE is the folder scripts/web.sh made, BUILD the native build folder (wirepose, wirepose-render,
 fixtures/), SOURCE the project's folder. Exit code 0 when every test passes."""
@@ -267,22 +267,13 @@ def hostile_files_end_with_the_viewers_text(b, server):
 
 
 @test
-def the_site_is_small_and_quick(b, server):
-    """At most 512 KiB of files; the first picture held within 300 ms of the navigation."""
-    size = sum(os.path.getsize(os.path.join(SITE, n)) for n in os.listdir(SITE))
+def the_site_is_small(b, server):
+    """At most 512 KiB of files, and nothing but them."""
+    names = sorted(os.listdir(SITE))
+    check(names == ["index.html", "page.js", "wirepose-web.js", "wirepose-web.wasm"],
+          "the site holds %s" % names)
+    size = sum(os.path.getsize(os.path.join(SITE, n)) for n in names)
     check(size <= 524288, "the site is %d bytes" % size)
-    server.put_file("torus.mdl", os.path.join(SOURCE, "samples/torus.mdl"))
-    page = b.new_page()
-    page.go(url(server, model="torus.mdl", frames=0, scale=2))  # the program now in the cache
-    best = None
-    for _ in range(3):
-        page.go(url(server, model="torus.mdl", frames=0, scale=2))
-        page.wait_for("document.documentElement.dataset.state === 'held'")
-        held = page.evaluate("performance.getEntriesByName('wirepose-held')[0].startTime")
-        best = held if best is None else min(best, held)
-    print("  the site: %d bytes; the first picture held after %.0f ms" % (size, best))
-    check(best <= 300, "the first picture took %.0f ms" % best)
-    page.close()
 
 
 def main():
