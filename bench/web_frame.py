@@ -8,6 +8,7 @@ browser's cache). Ends with status 1 when the page's frame takes more than twice
 or the first picture more than 300 ms.
   bench/web_frame.py [SITE [BUILD [FRAMES]]]   defaults: build/site build 600"""
 
+import contextlib
 import csv
 import io
 import os
@@ -42,50 +43,50 @@ def native_frame_ns():
     raise SystemExit("no median of BM_DrawFrame/sphere")
 
 
-def page_frame_ns():
-    """The page's frame as the benchmark draws it, and its whole pass, in nanoseconds."""
+@contextlib.contextmanager
+def page_with(name, path):
+    """A page of a browser of its own, on a local server that also serves the model file."""
     server = page_test.Server()
     try:
-        server.put_file("sphere.mdl", os.path.join(BUILD, "fixtures", "sphere.mdl"))
+        server.put_file(name, path)
         with browser.Browser() as b:
-            page = b.new_page()
-            page.go(server.base + "index.html")
-            drawn = page.evaluate("""(async () => {
-              const P = await createWireposeRun({ wirepose: {}, noInitialRun: true });
-              P.FS.writeFile("/sphere.mdl", new Uint8Array(await (await fetch("sphere.mdl"))
-                                                           .arrayBuffer()));
-              const Name = P._malloc(16);
-              P.stringToUTF8("/sphere.mdl", Name, 16);
-              return P._WebDrawFrames(Name, %d);
-            })()""" % FRAMES, 120)
-            page.go(page_test.url(server, model="sphere.mdl", keys="2222", frames=FRAMES,
-                                  scale=2))
-            page.wait_for("document.documentElement.dataset.state === 'held'", FRAMES / 20 + 30)
-            passes = page.evaluate("performance.getEntriesByName('wirepose-pass')"
-                                   ".map((E) => E.duration)")
-            # performance.now() is coarse (0.1 ms in a page without isolation): the mean of many
-            # passes, not one pass, tells their time.
-            return drawn * 1000, statistics.mean(passes[10:]) * 1e6, len(passes)
+            yield server, b.new_page()
     finally:
         server.close()
+
+
+def page_frame_ns():
+    """The page's frame as the benchmark draws it, and its whole pass, in nanoseconds."""
+    with page_with("sphere.mdl", os.path.join(BUILD, "fixtures", "sphere.mdl")) as (server, page):
+        page.go(server.base + "index.html")
+        drawn = page.evaluate("""(async () => {
+          const P = await createWireposeRun({ wirepose: {}, noInitialRun: true });
+          P.FS.writeFile("/sphere.mdl", new Uint8Array(await (await fetch("sphere.mdl"))
+                                                       .arrayBuffer()));
+          const Name = P._malloc(16);
+          P.stringToUTF8("/sphere.mdl", Name, 16);
+          return P._WebDrawFrames(Name, %d);
+        })()""" % FRAMES, 120)
+        page.go(page_test.url(server, model="sphere.mdl", keys="2222", frames=FRAMES, scale=2))
+        page.wait_for("document.documentElement.dataset.state === 'held'", FRAMES / 20 + 30)
+        passes = page.evaluate("performance.getEntriesByName('wirepose-pass')"
+                               ".map((E) => E.duration)")
+        # performance.now() is coarse (0.1 ms in a page without isolation): the mean of many
+        # passes, not one pass, tells their time.
+        return drawn * 1000, statistics.mean(passes[10:]) * 1e6, len(passes)
 
 
 def first_picture_ms():
-    server = page_test.Server()
-    try:
-        server.put_file("torus.mdl", os.path.join(ROOT, "samples", "torus.mdl"))
-        with browser.Browser() as b:
-            page = b.new_page()
-            address = page_test.url(server, model="torus.mdl", frames=0, scale=2)
-            times = []
-            for _ in range(4):  # the first fills the browser's cache
-                page.go(address)
-                page.wait_for("document.documentElement.dataset.state === 'held'")
-                times.append(page.evaluate(
-                    "performance.getEntriesByName('wirepose-held')[0].startTime"))
-            return min(times[1:])
-    finally:
-        server.close()
+    """The best time to the held first picture, once the program is in the browser's cache."""
+    with page_with("torus.mdl", os.path.join(ROOT, "samples", "torus.mdl")) as (server, page):
+        address = page_test.url(server, model="torus.mdl", frames=0, scale=2)
+        times = []
+        for _ in range(4):  # the first fills the browser's cache
+            page.go(address)
+            page.wait_for("document.documentElement.dataset.state === 'held'")
+            times.append(page.evaluate(
+                "performance.getEntriesByName('wirepose-held')[0].startTime"))
+        return min(times[1:])
 
 
 native = native_frame_ns()

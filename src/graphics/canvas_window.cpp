@@ -11,7 +11,6 @@
 #include "graphics/video_driver.h"
 #include "graphics/window.h"
 
-EM_JS(int, CanvasScale, (), { return Module.wirepose.scale(); });
 EM_JS(void, CanvasOpen, (const char* Title), { Module.wirepose.openWindow(UTF8ToString(Title)); });
 EM_JS(void, CanvasDraw, (const uint8_t* Pixels, int Width, int Height, const int* Rects, int Count),
       { Module.wirepose.draw(Pixels, Width, Height, Rects, Count); });
@@ -20,11 +19,8 @@ namespace {
 
 struct CanvasState {
   bool Open = false;
-  int Scale = 1;
   std::vector<uint32_t> Pixels;  // the page's RGBA bytes in memory order, row by row
-  std::vector<WindowRect> Updated;
-  std::vector<int> Rects;  // Updated, four ints each, as the page reads them
-  long Presentations = 0;
+  std::vector<int> Rects;        // the boxes drawn last: left, top, width and height in page pixels
 };
 
 CanvasState Canvas;
@@ -48,7 +44,6 @@ bool DisplayLibraryFits() { return true; }
 
 bool OpenWindow(const std::string& Title) {
   Canvas = CanvasState{};
-  Canvas.Scale = CanvasScale() == 2 ? 2 : 1;
   Canvas.Pixels.assign(PageSize, 0xFF000000u);
   Canvas.Open = true;
   CanvasOpen(Title.c_str());
@@ -62,8 +57,6 @@ int WindowRefreshRate() { return 0; }
 void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageBox> Boxes) {
   std::array<uint32_t, ColourCount> Mapped;
   for (size_t I = 0; I < Mapped.size(); ++I) Mapped[I] = CanvasColour(Colours[I]);
-  const int S = Canvas.Scale;
-  Canvas.Updated.clear();
   Canvas.Rects.clear();
   for (const PageBox& Box : Boxes) {
     for (int Row = Box.Top; Row <= Box.Bottom; ++Row) {
@@ -71,18 +64,11 @@ void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageB
       for (int Column = Box.Left; Column < Box.Right; ++Column)
         Canvas.Pixels[At + Column] = Mapped[Page[At + Column] & 0x0F];
     }
-    const int Width = Box.Right - Box.Left;
-    const int Height = Box.Bottom - Box.Top + 1;
-    Canvas.Updated.push_back({Box.Left * S, Box.Top * S, Width * S, Height * S});
-    Canvas.Rects.insert(Canvas.Rects.end(), {Box.Left, Box.Top, Width, Height});
+    Canvas.Rects.insert(Canvas.Rects.end(),
+                        {Box.Left, Box.Top, Box.Right - Box.Left, Box.Bottom - Box.Top + 1});
   }
-  ++Canvas.Presentations;
   CanvasDraw(reinterpret_cast<const uint8_t*>(Canvas.Pixels.data()), ScreenWidth, ScreenHeight,
-             Canvas.Rects.data(), static_cast<int>(Canvas.Updated.size()));
+             Canvas.Rects.data(), static_cast<int>(Canvas.Rects.size() / 4));
 }
 
 void CloseWindow() { Canvas.Open = false; }
-
-std::span<const WindowRect> LastUpdatedRects() { return Canvas.Updated; }
-
-long PresentationCount() { return Canvas.Presentations; }

@@ -1,6 +1,7 @@
 #include "graphics/graphics_mode.h"
 
 #include "graphics/bgi.h"
+#include "graphics/display.h"
 #include "platform/console.h"
 #include "platform/process_exit.h"
 
@@ -27,6 +28,17 @@ void SetUpPages() {
   SetBkColor(0);
   SetFillStyle(SolidFill, 0);
   SetVisualPage(1);
+}
+
+std::string StartHeadlessPages() {
+  UseHeadlessDisplay(true);
+  if (RegisterBGIdriver() < 0) return "cannot start the drawing library";
+  int16_t Driver = VGA;
+  int16_t Mode = VGAMed;
+  InitGraph(Driver, Mode, "");
+  if (GraphResult() != GraphOk) return "cannot make the pages: " + GraphErrorMsg(Driver);
+  SetUpPages();
+  return {};
 }
 
 void StopGraphics() { CloseGraph(); }

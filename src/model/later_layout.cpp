@@ -176,8 +176,8 @@ void ReadFrames(Cursor& C, LaterModel& M) {
       ++M.Groups;
     }
     for (int32_t F = 0; F < N && M.ViewerSize <= MaxViewerSize; ++F) {
-      M.Frames.push_back({C.Pos + static_cast<size_t>(FrameBytes) * static_cast<size_t>(F), E,
-                          Group ? F : -1});
+      M.Frames.push_back(
+          {C.Pos + static_cast<size_t>(FrameBytes) * static_cast<size_t>(F), E, Group ? F : -1});
       M.ViewerSize += ViewerFrameBytes;
     }
     C.Pos += FrameBytes * static_cast<size_t>(N);
@@ -190,6 +190,11 @@ void ReadFrames(Cursor& C, LaterModel& M) {
 }
 
 }  // namespace
+
+bool SaysLaterLayout(std::span<const uint8_t> Start) {
+  return Start.size() >= VersionOffset + FieldSize &&
+         GetI32(Start.data() + VersionOffset) == LaterLayoutVersion;
+}
 
 LaterReading ReadLaterLayout(std::span<const uint8_t> File) {
   LaterReading R;

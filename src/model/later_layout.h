@@ -45,6 +45,10 @@ struct LaterReading {
   bool Structured = true;
 };
 
+// Whether the bytes at the start of a file say the later layout in their Version field; false
+// for bytes too few to hold it.
+[[nodiscard]] bool SaysLaterLayout(std::span<const uint8_t> Start);
+
 // Reads a later-layout file from all of its bytes.
 [[nodiscard]] LaterReading ReadLaterLayout(std::span<const uint8_t> File);
 

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -96,11 +97,12 @@ bool InLaterLayout(const std::string& File) {
   const int Fd = OpenWithoutWaiting(File);
   if (Fd < 0) return false;
   struct stat Info = {};
-  uint8_t Version[4];
-  const bool Read = fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) &&
-                    pread(Fd, Version, sizeof Version, VersionOffset) == 4;
+  std::array<uint8_t, VersionOffset + FieldSize> Start = {};
+  const ssize_t Got = fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode)
+                          ? pread(Fd, Start.data(), Start.size(), 0)
+                          : -1;
   close(Fd);
-  return Read && GetI32(Version) == LaterLayoutVersion;
+  return Got > 0 && SaysLaterLayout(std::span(Start).first(static_cast<size_t>(Got)));
 }
 
 // What the converter's reader makes of a file whose Version says the later layout: whether its

@@ -31,8 +31,6 @@ struct PumpState {
 
 PumpState Pump;
 
-bool Push(PcKey K) { return BufferKey(K); }
-
 // SDL's names of the keys whose codes do not depend on the layout.
 KeyPlace PlaceOf(SDL_Keycode Sym) {
   switch (Sym) {
@@ -117,7 +115,7 @@ std::optional<uint8_t> ControlCodeOf(SDL_Keycode Sym) {
 // A right-Alt press whose text event did not come: an Alt key.
 void SettleRightAlt() {
   if (!Pump.RightAlt) return;
-  if (const std::optional<uint8_t> Code = Pump.RightAlt->AltCode) Push({*Code, true});
+  if (const std::optional<uint8_t> Code = Pump.RightAlt->AltCode) BufferKey({*Code, true});
   Pump.RightAlt.reset();
   Pump.ExpectText = false;
 }
@@ -129,9 +127,9 @@ void TakeCombination(const SDL_Keysym& K, const Modifiers& M) {
     Pump.RightAlt = RightAltPress{AltCodeOf(K.scancode), K.sym, M.Shift};
     Pump.ExpectText = true;
   } else if (M.Alt) {
-    if (const std::optional<uint8_t> Code = AltCodeOf(K.scancode)) Push({*Code, true});
+    if (const std::optional<uint8_t> Code = AltCodeOf(K.scancode)) BufferKey({*Code, true});
   } else if (const std::optional<uint8_t> Code = ControlCodeOf(K.sym)) {
-    Push({*Code, false});
+    BufferKey({*Code, false});
   }
 }
 
@@ -146,9 +144,9 @@ void TakeKeyPress(const SDL_Keysym& K) {
 
   const KeyPlace Place = PlaceOf(K.sym);
   if (const std::optional<uint8_t> Code = ExtendedCode(Place, M)) {
-    Push({*Code, true});
+    BufferKey({*Code, true});
   } else if (const std::optional<PcKey> Fixed = FixedKey(Place, M)) {
-    Push(*Fixed);
+    BufferKey(*Fixed);
   } else if (M.Alt || M.Ctrl) {
     TakeCombination(K, M);
   } else {
@@ -169,13 +167,13 @@ void TakeText(const char* Text) {
     const RightAltPress P = *std::exchange(Pump.RightAlt, std::nullopt);
     const auto First = static_cast<unsigned char>(Text[0]);
     if (First != 0 && IsOwnCharacter(First, P) && Text[1] == '\0') {
-      if (P.AltCode) Push({*P.AltCode, true});
+      if (P.AltCode) BufferKey({*P.AltCode, true});
       return;
     }
   }
   for (const char* C = Text; *C != '\0'; ++C) {
     const auto Byte = static_cast<unsigned char>(*C);
-    if (Byte < 0x80) Push({Byte, false});  // characters outside ASCII have no code here
+    if (Byte < 0x80) BufferKey({Byte, false});  // characters outside ASCII have no code here
   }
 }
 
@@ -221,7 +219,7 @@ void WaitForInput() {
   if (!CodeWaiting()) SDL_WaitEvent(nullptr);  // leaves the event for the next pump
 }
 
-bool PushKeyCode(uint8_t Code, bool Extended) { return Push({Code, Extended}); }
+bool PushKeyCode(uint8_t Code, bool Extended) { return BufferKey({Code, Extended}); }
 
 void SetRedrawHandler(void (*Handler)()) { Pump.Redraw = Handler; }
 

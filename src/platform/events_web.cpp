@@ -11,8 +11,6 @@
 
 namespace {
 
-void (*Redraw)() = nullptr;
-
 void BreakIfAsked() {
   if (TakePageBreak()) BreakOff();
 }
@@ -40,7 +38,8 @@ void WaitForInput() {
   if (!CodeWaiting()) PageWaitForInput();
 }
 
-void SetRedrawHandler(void (*Handler)()) { Redraw = Handler; }
+// The canvas keeps its pixels: it is never to be drawn again.
+void SetRedrawHandler(void (*)()) {}
 
 bool PushKeyCode(uint8_t Code, bool Extended) { return BufferKey({Code, Extended}); }
 

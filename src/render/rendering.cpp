@@ -48,18 +48,6 @@ std::optional<LoadOutcome> LoadFromMemory(Model& M, std::span<const uint8_t> Byt
   return Outcome;
 }
 
-// The pages as the viewer starts on them, on the headless display: nothing is shown.
-std::string StartPages() {
-  UseHeadlessDisplay(true);
-  if (RegisterBGIdriver() < 0) return "cannot start the drawing library";
-  int16_t Driver = VGA;
-  int16_t Mode = VGAMed;
-  InitGraph(Driver, Mode, "");
-  if (GraphResult() != GraphOk) return "cannot make the pages: " + GraphErrorMsg(Driver);
-  SetUpPages();
-  return {};
-}
-
 // The viewer's passes, each page from the last key on handed to Take until it returns false (the
 // picture cannot be made); the frame the keys step to that the file does not hold, or nothing.
 template <typename TakePage>
@@ -94,7 +82,7 @@ std::optional<std::string> LoadForRendering(const std::string& Name, std::span<c
                                             Model& M) {
   std::optional<std::string> LaterProblem;
   std::optional<LoadOutcome> Outcome;
-  if (Bytes.size() >= VersionOffset + 4 && GetI32(&Bytes[VersionOffset]) == LaterLayoutVersion) {
+  if (SaysLaterLayout(Bytes)) {
     const LaterReading R = ReadLaterLayout(Bytes);
     if (R.Problem) {
       LaterProblem = R.Problem->What;
@@ -119,7 +107,7 @@ std::optional<std::string> LoadForRendering(const std::string& Name, std::span<c
 
 Rendering RenderModel(Model& M, const RenderSettings& S) {
   Rendering Out;
-  if (std::string Problem = StartPages(); !Problem.empty()) {
+  if (std::string Problem = StartHeadlessPages(); !Problem.empty()) {
     Out.InputProblem = std::move(Problem);
     return Out;
   }

@@ -107,7 +107,6 @@
           return Asked;
         },
         ended: (Code) => this.End(Code),
-        scale: () => Scale,
         openWindow: (Title) => {
           if (!this.Live()) return;
           document.title = Title;
@@ -115,11 +114,11 @@
         },
         draw: (Pixels, Width, Height, Rects, Count) => {
           if (Current !== this) return;
+          if (Count === 0) return;
           const Heap = this.Program.HEAPU8;
           const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, Pixels, Width * Height * 4),
                                       Width, Height);
           const Boxes = new Int32Array(Heap.buffer, Rects, Count * 4);
-          if (Count === 0) return;
           // One box around them all: the pixels between them are as the canvas shows them, and
           // one copy costs far less than a copy for each box.
           let [Left, Top, Right, Bottom] = [Width, Height, 0, 0];
@@ -208,9 +207,9 @@
     Key(Event) {
       if (!this.Live()) return false;
       const State = Root.dataset.state;
+      const AltGraph = Event.getModifierState("AltGraph");
       const Mods = (Event.shiftKey ? 1 : 0) | (Event.ctrlKey ? 2 : 0) |
-        (Event.altKey && !Event.getModifierState("AltGraph") ? 4 : 0) |
-        (Event.getModifierState("AltGraph") ? 8 : 0);
+        (Event.altKey && !AltGraph ? 4 : 0) | (AltGraph ? 8 : 0);
       if (this.KeyCall("_WebKeyIsBreak", Event.key, Event.code, Mods)) {
         this.Break = true;
         this.Poke();

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bgi.h"
-#include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/later_layout.h"
 #include "model/model_writer.h"
@@ -36,15 +34,18 @@ Bytes ReadWhole(const std::string& Name) {
 // line; any other file is left for the viewer to read as it reads every file.
 void ConvertIfLater(const std::string& Name) {
   const Bytes File = ReadWhole(Name);
-  if (File.size() < VersionOffset + 4 || GetI32(&File[VersionOffset]) != LaterLayoutVersion) return;
+  if (!SaysLaterLayout(File)) return;
   const LaterReading R = ReadLaterLayout(File);
   if (R.Problem && !R.Structured) return;
+  const std::string Refused = "wirepose-convert: " + NameInMessages(Name, "standard input") + ": ";
   if (R.Problem) {
-    WriteLine("wirepose-convert: " + NameInMessages(Name, "standard input") + ": " +
-              R.Problem->What);
+    WriteLine(Refused + R.Problem->What);
     EndProcess(ConversionRefused);
   }
-  WriteFile(Name, ViewerLayoutOf(R.Model, File));
+  if (!WriteFile(Name, ViewerLayoutOf(R.Model, File))) {
+    WriteLine(Refused + "cannot hold the converted model in memory");
+    EndProcess(ConversionRefused);
+  }
 }
 
 }  // namespace
@@ -72,13 +73,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebTypedKey(int Character) {
 extern "C" EMSCRIPTEN_KEEPALIVE double WebDrawFrames(const char* Name, int Count) {
   static Model M;  // too large for the stack
   if (LoadModel(M, Name) != LoadOutcome::Loaded || Count < 1) return -1;
-  UseHeadlessDisplay(true);
-  int16_t Driver = VGA;
-  int16_t Mode = VGAMed;
-  if (RegisterBGIdriver() < 0) return -1;
-  InitGraph(Driver, Mode, "");
-  if (GraphResult() != GraphOk) return -1;
-  SetUpPages();
+  if (!StartHeadlessPages().empty()) return -1;
   View V;
   ResetView(V);
   StartView(V, M.Header);
