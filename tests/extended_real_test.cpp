@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "extended_agreement.h"
+#include "view3d/arithmetic.h"
 #include "view3d/rotation.h"
 
 namespace {
@@ -245,6 +247,49 @@ std::array<double, 7> ScreenTerms(const std::array<int16_t, 3>& D, const std::ar
   return {D[0] * double{B[0]}, D[1] * double{B[1]}, D[2] * double{B[2]}, S[0], S[1], S[2], Centre};
 }
 
+// A float as a view may hold one: residues, powers of two, denormals, zeros, any bits (NaNs
+// quiet, as the view's floats are), and values of every size.
+float RandomViewFloat(std::mt19937_64& Random) {
+  const uint64_t Bits = Random();
+  const float Sign = (Bits & 1) != 0 ? -1.0f : 1.0f;
+  switch (Bits >> 1 & 7) {
+    case 0: return 0.0f * Sign;
+    case 1: return Sign * std::ldexp(1.0f, static_cast<int>(Bits >> 8 & 31) - 16);
+    case 2:
+      return Sign * std::ldexp(1.0f + (Bits >> 8 & 0xFFF) * 0x1p-12f,
+                               -65 - static_cast<int>(Bits >> 20 & 7));
+    case 3: return std::bit_cast<float>(static_cast<uint32_t>(Bits >> 8 & 0x807FFFFF));
+    case 4: {
+      uint32_t Any = static_cast<uint32_t>(Bits >> 16);
+      if ((Any & 0x7F800000) == 0x7F800000 && (Any & 0x7FFFFF) != 0) Any |= 0x400000;
+      return std::bit_cast<float>(Any);
+    }
+    default:
+      return Sign * std::ldexp(1.0f + (Bits >> 8 & 0xFFFFFF) * 0x1p-24f,
+                               static_cast<int>(Bits >> 40 & 15) - 8);
+  }
+}
+
+// The terms of a screen sum from random offsets of every size and random view floats, with the
+// screen's centres mostly.
+std::array<double, 7> RandomScreenTerms(std::mt19937_64& Random) {
+  std::array<int16_t, 3> D;
+  std::array<float, 3> B, S;
+  for (size_t K = 0; K < 3; ++K) {
+    const uint64_t Bits = Random();
+    D[K] = std::array<int16_t, 4>{static_cast<int16_t>(Bits % 511 - 255),
+                                  static_cast<int16_t>(Bits >> 16), 0,
+                                  static_cast<int16_t>(Bits % 256)}[Bits >> 40 & 3];
+    B[K] = RandomViewFloat(Random);
+    S[K] = Random() % 3 == 0 ? 0.0f : RandomViewFloat(Random);
+  }
+  const uint64_t Centre = Random() % 8;
+  return ScreenTerms(D, B, S,
+                     Centre == 0   ? RandomViewFloat(Random)
+                     : Centre <= 3 ? 320.0f
+                                   : 175.0f);
+}
+
 TEST(SoftExtended, SumInOrderIsTheX87sChain) {
   struct Case {
     std::array<int16_t, 3> D;
@@ -281,45 +326,53 @@ TEST(SoftExtended, SumInOrderIsTheX87sChain) {
   // And a sweep: residues, powers of two, denormals, zeros, any bits (NaNs quiet, as the view's
   // floats are), offsets of every size.
   std::mt19937_64 Random(7);
-  const auto RandomFloat = [&] {
-    const uint64_t Bits = Random();
-    const float Sign = (Bits & 1) != 0 ? -1.0f : 1.0f;
-    switch (Bits >> 1 & 7) {
-      case 0: return 0.0f * Sign;
-      case 1: return Sign * std::ldexp(1.0f, static_cast<int>(Bits >> 8 & 31) - 16);
-      case 2:
-        return Sign * std::ldexp(1.0f + (Bits >> 8 & 0xFFF) * 0x1p-12f,
-                                 -65 - static_cast<int>(Bits >> 20 & 7));
-      case 3: return std::bit_cast<float>(static_cast<uint32_t>(Bits >> 8 & 0x807FFFFF));
-      case 4: {
-        uint32_t Any = static_cast<uint32_t>(Bits >> 16);
-        if ((Any & 0x7F800000) == 0x7F800000 && (Any & 0x7FFFFF) != 0) Any |= 0x400000;
-        return std::bit_cast<float>(Any);
-      }
-      default:
-        return Sign * std::ldexp(1.0f + (Bits >> 8 & 0xFFFFFF) * 0x1p-24f,
-                                 static_cast<int>(Bits >> 40 & 15) - 8);
-    }
-  };
+
   int Differing = 0;
   for (int I = 0; I < 300000 && Differing < 20; ++I) {
+    const std::array<double, 7> Terms = RandomScreenTerms(Random);
+    const bool Same = SameBits(SumInOrder(Terms), ChainSum(Terms));
+    EXPECT_TRUE(Same) << Terms[0] << " " << Terms[1] << " " << Terms[3];
+    Differing += Same ? 0 : 1;
+  }
+}
+
+// Where the sum in doubles settles a point, it is the point the x87's sum rounds to: over the
+// sweep, and where the doubles lose a tiny first term on a large sum that cancels later, which
+// leaves them just across a half from the x87's (so that rounding them regardless, or with too
+// small a margin, gives the other point).
+TEST(SoftExtended, DoublesSettleOnlyThePointsOfTheX87) {
+  constexpr float Infinity = std::numeric_limits<float>::infinity();
+  struct Case {
     std::array<int16_t, 3> D;
     std::array<float, 3> B, S;
-    for (size_t K = 0; K < 3; ++K) {
-      const uint64_t Bits = Random();
-      D[K] = std::array<int16_t, 4>{static_cast<int16_t>(Bits % 511 - 255),
-                                    static_cast<int16_t>(Bits >> 16), 0,
-                                    static_cast<int16_t>(Bits % 256)}[Bits >> 40 & 3];
-      B[K] = RandomFloat();
-      S[K] = Random() % 3 == 0 ? 0.0f : RandomFloat();
+    float Centre;
+    bool Settled;
+  };
+  const Case Cases[] = {
+      {{1, 16384, -16384}, {0x1.333334p-33f, 64, 64}, {-0x1.99999ap-33f, 0.5f, 0}, 320, false},
+      {{-1, 16384, -16384}, {0x1.333334p-33f, 64, 64}, {0x1.99999ap-33f, -0.5f, 0}, 175, false},
+      {{0, 0, 0}, {1, 1, 1}, {0.5f, 0, 0}, 320, false},  // a tie, which the x87 rounds to even
+      {{3, -2, 1}, {1.25f, 0.5f, -2}, {0.25f, 0, 0}, 175, true},
+      {{-40, 100, 7}, {-3.13535e-20f, 1.24994f, 0.0124998f}, {0, 0, 0}, 320, true},
+      {{1, 1, 1}, {std::numeric_limits<float>::quiet_NaN(), 1, 1}, {0, 0, 0}, 175, false},
+      {{0, 1, 2}, {Infinity, 1, 1}, {0, 0, 0}, 175, false},
+  };
+  for (const Case& C : Cases) {
+    const std::array<double, 7> Terms = ScreenTerms(C.D, C.B, C.S, C.Centre);
+    const std::optional<int16_t> Point = RoundLow16InDoubles(Terms);
+    EXPECT_EQ(Point.has_value(), C.Settled) << C.D[0] << " " << C.B[0];
+    if (Point) {
+      EXPECT_EQ(*Point, RoundLow16(static_cast<Extended>(ChainSum(Terms))));
     }
-    const std::array<double, 7> Terms = ScreenTerms(D, B, S,
-                                                    Random() % 8 == 0 ? RandomFloat()
-                                                    : (I & 1) != 0    ? 320.0f
-                                                                      : 175.0f);
-    const bool Same = SameBits(SumInOrder(Terms), ChainSum(Terms));
-    EXPECT_TRUE(Same) << D[0] << " " << B[0] << " " << S[0];
-    Differing += Same ? 0 : 1;
+  }
+  std::mt19937_64 Random(13);
+  for (int I = 0; I < 300000; ++I) {
+    const std::array<double, 7> Terms = RandomScreenTerms(Random);
+    const std::optional<int16_t> Point = RoundLow16InDoubles(Terms);
+    if (Point) {
+      EXPECT_EQ(*Point, RoundLow16(static_cast<Extended>(ChainSum(Terms))))
+          << Terms[0] << " " << Terms[1] << " " << Terms[3];
+    }
   }
 }
 

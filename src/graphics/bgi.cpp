@@ -1,11 +1,11 @@
 #include "graphics/bgi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <numeric>
 #include <utility>
 
 #include "graphics/display.h"
@@ -280,24 +280,39 @@ struct LineSteps {
   return Hi - Lo + 1;
 }
 
+// The greatest common divisor of A and B, both above 0, by halving and subtracting: Euclid's
+// remainders are divisions, each as dear as the rest of a short line. Both extents of a line are
+// below 2^17 (ends of 16 bits), so 32 bits hold them.
+uint32_t CommonDivisor(uint32_t A, uint32_t B) {
+  const int Twos = std::countr_zero(A | B);
+  A >>= std::countr_zero(A);
+  do {
+    B >>= std::countr_zero(B);
+    if (A > B) std::swap(A, B);
+    B -= A;
+  } while (B != 0);
+  return A << Twos;
+}
+
 // The pixels of a line from (X1, Y1) that the same line from (X2, Y2) does not set: its steps i
 // where (2 i A + Len) / (2 Len) is a whole number, which the other way rounds down. With
-// P = Len / gcd(A, Len), they exist when P is even, and are then the steps P / 2 + k P, one for
-// each k below gcd(A, Len). Returns the number of pixels set, those on the screen.
+// G = gcd(A, Len) and P = Len / G, they exist when P is even, and are then the steps P / 2 + k P,
+// one for each k below G. A / G is then odd, so step P / 2 + k P moves the minor coordinate by
+// exactly (A / G + 1) / 2 + k A / G. Returns the number of pixels set, those on the screen.
 int64_t DrawLineBack(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
   const auto [XMajor, M0, N0, SM, SN, Len, A] = AxesOf(X1, Y1, X2, Y2);
   if (A == 0) return 0;
-  // Both extents are below 2^17 (ends of 16 bits), so the divisor is found in 32 bits.
-  const int64_t Period = Len / std::gcd(static_cast<uint32_t>(A), static_cast<uint32_t>(Len));
+  const int64_t Common = CommonDivisor(static_cast<uint32_t>(A), static_cast<uint32_t>(Len));
+  const int64_t Period = Len / Common;
   if (Period % 2 != 0) return 0;
+  const int64_t Rise = A / Common;
+  int64_t M = M0 + SM * (Period / 2);
+  int64_t N = N0 + SN * ((Rise + 1) / 2);
   int64_t Set = 0;
-  for (int64_t I = Period / 2; I <= Len; I += Period) {
-    const int64_t M = M0 + SM * I;
-    const int64_t T = (2 * I * A + Len) / (2 * Len);
-    const int64_t N = N0 + SN * T;
+  for (int64_t K = 0; K < Common; ++K, M += SM * Period, N += SN * Rise) {
     const int64_t X = XMajor ? M : N;
     const int64_t Y = XMajor ? N : M;
-    if (!OnScreen(static_cast<int>(X), static_cast<int>(Y))) continue;
+    if (X < 0 || X >= ScreenWidth || Y < 0 || Y >= ScreenHeight) continue;
     Page[static_cast<size_t>(Y * ScreenWidth + X)] = Colour;
     ++Set;
   }

@@ -2,7 +2,11 @@
 // input.
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/extended_real.h"
 
@@ -42,4 +46,26 @@
   const uint64_t Integer = Whole + Up;
   const uint64_t Signed = (SignExponent & 0x8000) != 0 ? uint64_t{0} - Integer : Integer;
   return static_cast<int16_t>(static_cast<uint16_t>(Signed));
+}
+
+// RoundLow16 of Terms[0] + Terms[1] + ... as the x87 adds them in turn (SumInOrder), found from
+// their sum in doubles where that settles it, else nothing; for terms that doubles hold exactly.
+// Both sums lie within 2^-49 T of the exact sum of the terms, T the sum of their magnitudes (at
+// most N - 1 roundings, each within 2^-53 of its sum for doubles, 2^-64 for the x87). So where no
+// whole number and a half lies within 2^-48 T of the doubles' sum, the x87's sum rounds to the
+// same whole number. A NaN or an infinity among the terms settles nothing.
+template <size_t N>
+[[nodiscard]] std::optional<int16_t> RoundLow16InDoubles(const std::array<double, N>& Terms) {
+  static_assert(N >= 1 && N <= 16, "the bound counts at most 15 roundings");
+  double Sum = Terms[0];
+  double Size = std::fabs(Terms[0]);
+  for (size_t I = 1; I < N; ++I) {
+    Sum += Terms[I];
+    Size += std::fabs(Terms[I]);
+  }
+  const double Whole = std::nearbyint(Sum);
+  if (!(std::fabs(Sum) < 0x1p52 && std::fabs(Sum - Whole) < 0.5 - Size * 0x1p-48))
+    return std::nullopt;
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(Whole))));
 }

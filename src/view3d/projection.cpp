@@ -8,18 +8,30 @@
 
 namespace {
 
-// One screen sum in the extended type Real: the offsets D times basis column Column, in order,
-// then the shifts one by one, then Centre, every addition rounded at 64 bits.
-template <class Real>
-Real ScreenSum(const View& State, const std::array<int16_t, 3>& D, int Column, float Centre) {
+// The terms of one screen sum, in the order they are added: the offsets D times basis column
+// Column, then the shifts one by one, then Centre. A 16-bit integer times a single is exact in a
+// double, as the shifts and the centre are.
+std::array<double, 7> ScreenTerms(const View& State, const std::array<int16_t, 3>& D, int Column,
+                                  float Centre) {
   const auto& B = State.ViewBasis;
   const auto& S = State.ViewShift;
+  return {D[0] * double{B[0][Column]},
+          D[1] * double{B[1][Column]},
+          D[2] * double{B[2][Column]},
+          S[0],
+          S[1],
+          S[2],
+          Centre};
+}
+
+// One screen sum in the extended type Real, every addition rounded at 64 bits.
+template <class Real>
+Real ScreenSum(const View& State, const std::array<int16_t, 3>& D, int Column, float Centre) {
   if constexpr (std::is_same_v<Real, SoftExtended>) {
-    // A 16-bit integer times a single is exact in a double, as the shifts and the centre are;
-    // SumInOrder adds them up as the x87 does.
-    return SumInOrder<7>({D[0] * double{B[0][Column]}, D[1] * double{B[1][Column]},
-                          D[2] * double{B[2][Column]}, S[0], S[1], S[2], Centre});
+    return SumInOrder(ScreenTerms(State, D, Column, Centre));  // added up as the x87 does
   } else {
+    const auto& B = State.ViewBasis;
+    const auto& S = State.ViewShift;
     Real Sum = static_cast<Real>(D[0]) * B[0][Column];
     Sum += static_cast<Real>(D[1]) * B[1][Column];
     Sum += static_cast<Real>(D[2]) * B[2][Column];
@@ -31,12 +43,22 @@ Real ScreenSum(const View& State, const std::array<int16_t, 3>& D, int Column, f
   }
 }
 
+// A vertex's offsets from the view's centre, and their negations, in 16-bit arithmetic.
+struct Offsets {
+  std::array<int16_t, 3> D;
+  std::array<int16_t, 3> N;
+};
+
+Offsets OffsetsOf(const View& State, const FrameVertex& Vx) {
+  const ViewCenter3 C = State.ViewCenter;
+  return {{Wrap16(Vx.X - C.X), Wrap16(Vx.Y - C.Y), Wrap16(Vx.Z - C.Z)},
+          {Wrap16(C.X - Vx.X), Wrap16(C.Y - Vx.Y), Wrap16(C.Z - Vx.Z)}};
+}
+
 }  // namespace
 
 std::array<Extended, 2> ScreenSums(const View& State, const FrameVertex& Vx) {
-  const ViewCenter3 C = State.ViewCenter;
-  const std::array<int16_t, 3> D = {Wrap16(Vx.X - C.X), Wrap16(Vx.Y - C.Y), Wrap16(Vx.Z - C.Z)};
-  const std::array<int16_t, 3> N = {Wrap16(C.X - Vx.X), Wrap16(C.Y - Vx.Y), Wrap16(C.Z - Vx.Z)};
+  const auto [D, N] = OffsetsOf(State, Vx);
   return {ScreenSum<Extended>(State, D, 1, ScreenCentreX),
           ScreenSum<Extended>(State, N, 2, ScreenCentreY)};
 }
@@ -44,14 +66,30 @@ std::array<Extended, 2> ScreenSums(const View& State, const FrameVertex& Vx) {
 void ProjectVertices(const View& State, std::span<const FrameVertex, MaxEntries> Vertices,
                      ScreenPoints& Points, int32_t Count) {
   const auto N = static_cast<size_t>(std::clamp(Count, 0, MaxEntries));
-  // A batch of sums is worked out and stored first, then rounded from memory, by which time the
-  // stores have reached the cache.
-  constexpr size_t Batch = 32;
-  std::array<std::array<Extended, 2>, Batch> Sums;
-  for (size_t First = 0; First < N; First += Batch) {
-    const size_t Size = std::min(Batch, N - First);
-    for (size_t K = 0; K < Size; ++K) Sums[K] = ScreenSums(State, Vertices[First + K]);
-    for (size_t K = 0; K < Size; ++K)
-      Points[First + K] = {RoundLow16(Sums[K][0]), RoundLow16(Sums[K][1])};
+  if constexpr (std::is_same_v<Extended, SoftExtended>) {
+    // Nearly every point is settled by the sums in doubles; the rest are rounded from the sums
+    // in software.
+    for (size_t K = 0; K < N; ++K) {
+      const auto [D, Negated] = OffsetsOf(State, Vertices[K]);
+      const auto X = RoundLow16InDoubles(ScreenTerms(State, D, 1, ScreenCentreX));
+      const auto Y = RoundLow16InDoubles(ScreenTerms(State, Negated, 2, ScreenCentreY));
+      if (X && Y) {
+        Points[K] = {*X, *Y};
+      } else {
+        const auto [SumX, SumY] = ScreenSums(State, Vertices[K]);
+        Points[K] = {RoundLow16(SumX), RoundLow16(SumY)};
+      }
+    }
+  } else {
+    // A batch of sums is worked out and stored first, then rounded from memory, by which time
+    // the stores have reached the cache.
+    constexpr size_t Batch = 32;
+    std::array<std::array<Extended, 2>, Batch> Sums;
+    for (size_t First = 0; First < N; First += Batch) {
+      const size_t Size = std::min(Batch, N - First);
+      for (size_t K = 0; K < Size; ++K) Sums[K] = ScreenSums(State, Vertices[First + K]);
+      for (size_t K = 0; K < Size; ++K)
+        Points[First + K] = {RoundLow16(Sums[K][0]), RoundLow16(Sums[K][1])};
+    }
   }
 }

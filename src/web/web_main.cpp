@@ -4,11 +4,13 @@
 // converter's line. The page's keys and the link it keeps go through the functions below.
 #include <emscripten.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "graphics/bgi.h"
 #include "graphics/graphics_mode.h"
 #include "model/later_layout.h"
 #include "model/model_writer.h"
@@ -67,18 +69,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebTypedKey(int Character) {
   return PushKeyCode(Key->Code, Key->Extended) ? 1 : 2;
 }
 
-// The frame benchmark beside the native one: Count frames of the model file Name drawn on pages
-// that no canvas shows, the view turning a hundredth of a radian a frame; the microseconds a
-// frame took, or -1 when the model cannot be loaded. For an instance that runs no viewer.
+// The frame benchmark beside the native one, drawn as BM_DrawFrame draws its frames: Count frames
+// of the model file Name on pages that no canvas shows, the view taking in turn the model's first
+// four orientations, each a hundredth of a radian on from the last; the microseconds a frame
+// took, or -1 when the model cannot be loaded. For an instance that runs no viewer.
 extern "C" EMSCRIPTEN_KEEPALIVE double WebDrawFrames(const char* Name, int Count) {
   static Model M;  // too large for the stack
   if (LoadModel(M, Name) != LoadOutcome::Loaded || Count < 1) return -1;
   if (!StartHeadlessPages().empty()) return -1;
   View V;
-  ResetView(V);
   StartView(V, M.Header);
-  V.SpinX = 0.01f;
+  std::array<std::array<Row3, 3>, 4> Bases;
+  View Turning = V;
+  Turning.SpinX = 0.01f;
+  for (auto& Basis : Bases) {
+    Basis = Turning.ViewBasis;
+    TurnView(Turning);
+  }
+  SetFillStyle(SolidFill, 0);
   const double Start = emscripten_get_now();
-  for (int K = 0; K < Count; ++K) DrawModelFrame(V, M);
+  for (int K = 0; K < Count; ++K) {
+    V.ViewBasis = Bases[static_cast<size_t>(K) % Bases.size()];
+    DrawModelFrame(V, M);
+  }
   return (emscripten_get_now() - Start) * 1000 / Count;
 }
