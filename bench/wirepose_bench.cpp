@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,10 +122,11 @@ BENCHMARK(BM_DrawStillFrame);
 
 // The projection's sums, as a build without the x87 forms them: the two sums of each of the
 // sphere's vertices by the x87 (where long double is its format), by SumInOrder (doubles while
-// exact, then pairs of doubles rounded at 64 bits) and by SoftExtended alone. In the first view
-// every sum is exact in doubles; turned a little, a snapped row's residue rounds about half of
-// them at 64 bits.
-enum class SumsBy { X87, SumInOrder, Software };
+// exact, then pairs of doubles rounded at 64 bits) and by SoftExtended alone; and the points
+// they round to as the projection finds them without the x87, from the sums in doubles where
+// those settle them, else from SumInOrder. In the first view every sum is exact in doubles;
+// turned a little, a snapped row's residue rounds about half of them at 64 bits.
+enum class SumsBy { X87, SumInOrder, Software, Points };
 
 void BM_ScreenSums(benchmark::State& State, SumsBy By, bool Turned) {
   auto S = LoadScene("sphere.mdl");
@@ -150,6 +152,10 @@ void BM_ScreenSums(benchmark::State& State, SumsBy By, bool Turned) {
     for (const std::array<double, 7>& Terms : Sums) {
       if (By == SumsBy::SumInOrder) {
         benchmark::DoNotOptimize(SumInOrder(Terms));
+      } else if (By == SumsBy::Points) {
+        const std::optional<int16_t> Point = RoundLow16InDoubles(Terms);
+        benchmark::DoNotOptimize(Point);
+        if (!Point) benchmark::DoNotOptimize(SumInOrder(Terms));
       } else if (By == SumsBy::Software) {
         SoftExtended Sum = Terms[0];
         for (size_t K = 1; K < Terms.size(); ++K) Sum += Terms[K];
@@ -173,6 +179,8 @@ BENCHMARK_CAPTURE(BM_ScreenSums, doubles, SumsBy::SumInOrder, false);
 BENCHMARK_CAPTURE(BM_ScreenSums, doubles_turned, SumsBy::SumInOrder, true);
 BENCHMARK_CAPTURE(BM_ScreenSums, software, SumsBy::Software, false);
 BENCHMARK_CAPTURE(BM_ScreenSums, software_turned, SumsBy::Software, true);
+BENCHMARK_CAPTURE(BM_ScreenSums, points, SumsBy::Points, false);
+BENCHMARK_CAPTURE(BM_ScreenSums, points_turned, SumsBy::Points, true);
 
 // Pages presented to a 1280 x 700 window surface (SDL's offscreen driver), page 0 holding the
 // sphere and on screen: with Turns, page 1 of another colour everywhere and page 0 take turns, and
