@@ -1,11 +1,11 @@
 #include "graphics/bgi.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <utility>
 
 #include "graphics/display.h"
@@ -280,20 +280,6 @@ struct LineSteps {
   return Hi - Lo + 1;
 }
 
-// The greatest common divisor of A and B, both above 0, by halving and subtracting: Euclid's
-// remainders are divisions, each as dear as the rest of a short line. Both extents of a line are
-// below 2^17 (ends of 16 bits), so 32 bits hold them.
-uint32_t CommonDivisor(uint32_t A, uint32_t B) {
-  const int Twos = std::countr_zero(A | B);
-  A >>= std::countr_zero(A);
-  do {
-    B >>= std::countr_zero(B);
-    if (A > B) std::swap(A, B);
-    B -= A;
-  } while (B != 0);
-  return A << Twos;
-}
-
 // The pixels of a line from (X1, Y1) that the same line from (X2, Y2) does not set: its steps i
 // where (2 i A + Len) / (2 Len) is a whole number, which the other way rounds down. With
 // G = gcd(A, Len) and P = Len / G, they exist when P is even, and are then the steps P / 2 + k P,
@@ -302,7 +288,8 @@ uint32_t CommonDivisor(uint32_t A, uint32_t B) {
 int64_t DrawLineBack(PageBuffer& Page, int X1, int Y1, int X2, int Y2, uint8_t Colour) {
   const auto [XMajor, M0, N0, SM, SN, Len, A] = AxesOf(X1, Y1, X2, Y2);
   if (A == 0) return 0;
-  const int64_t Common = CommonDivisor(static_cast<uint32_t>(A), static_cast<uint32_t>(Len));
+  // Both extents are below 2^17 (ends of 16 bits), so the divisor is found in 32 bits.
+  const int64_t Common = std::gcd(static_cast<uint32_t>(A), static_cast<uint32_t>(Len));
   const int64_t Period = Len / Common;
   if (Period % 2 != 0) return 0;
   const int64_t Rise = A / Common;

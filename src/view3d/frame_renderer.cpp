@@ -16,14 +16,18 @@ void TurnView(View& State) {
   for (Row3& Row : State.ViewBasis) SpinVector(State, Row);
 }
 
-namespace {
+void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
+               const std::array<Triangle, MaxEntries>& Triangles, const EdgeRepeats& Repeats,
+               int32_t NumVertices, int32_t NumTriangles) {
+  TurnView(State);
+  ScreenPoints Points;
+  ProjectVertices(State, Vertices, Points, NumVertices);
 
-// The triangles' edges between the projected points, all in the colour set. Out of line: where
-// the functions that may wait for the display are rewritten so that a wait can yield (the
-// browser's build), the loop stays as it is, outside the function that shows the page.
-[[gnu::noinline]] void DrawEdges(const ScreenPoints& Points, int32_t Projected,
-                                 const std::array<Triangle, MaxEntries>& Triangles,
-                                 const EdgeRepeats& Repeats, int32_t NumTriangles) {
+  const int Colour = State.DrawPage + 1;
+  SetColor(Colour);
+  SetRGBPalette(Colour, 0, 0, 0);
+  Bar(0, 0, Right, Bottom);
+  const int32_t Projected = std::clamp(NumVertices, 0, MaxEntries);
   const int32_t Count = std::clamp(NumTriangles, 0, MaxEntries);
   for (int32_t T = 0; T < Count; ++T) {
     const auto& Vertex = Triangles[static_cast<size_t>(T)].Vertex;
@@ -44,22 +48,6 @@ namespace {
       }
     }
   }
-}
-
-}  // namespace
-
-void DrawFrame(View& State, const std::array<FrameVertex, MaxEntries>& Vertices,
-               const std::array<Triangle, MaxEntries>& Triangles, const EdgeRepeats& Repeats,
-               int32_t NumVertices, int32_t NumTriangles) {
-  TurnView(State);
-  ScreenPoints Points;
-  ProjectVertices(State, Vertices, Points, NumVertices);
-
-  const int Colour = State.DrawPage + 1;
-  SetColor(Colour);
-  SetRGBPalette(Colour, 0, 0, 0);
-  Bar(0, 0, Right, Bottom);
-  DrawEdges(Points, std::clamp(NumVertices, 0, MaxEntries), Triangles, Repeats, NumTriangles);
   SetRGBPalette(Colour, FinishedLevel, FinishedLevel, FinishedLevel);
   SetVisualPage(State.DrawPage);
   State.DrawPage = static_cast<int16_t>((State.DrawPage + 1) % 2);
