@@ -10,9 +10,10 @@ namespace {
 
 // The terms of one screen sum, in the order they are added: the offsets D times basis column
 // Column, then the shifts one by one, then Centre. A 16-bit integer times a single is exact in a
-// double, as the shifts and the centre are.
-std::array<double, 7> ScreenTerms(const View& State, const std::array<int16_t, 3>& D, int Column,
-                                  float Centre) {
+// double, as the shifts and the centre are. Needed only where the reals are the software's.
+[[maybe_unused]] std::array<double, 7> ScreenTerms(const View& State,
+                                                   const std::array<int16_t, 3>& D, int Column,
+                                                   float Centre) {
   const auto& B = State.ViewBasis;
   const auto& S = State.ViewShift;
   return {D[0] * double{B[0][Column]},
