@@ -18,11 +18,11 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/model_file.h"
+#include "platform/extended_real.h"
 #include "render/pictures.h"
 #include "view3d/arithmetic.h"
-#include "platform/extended_real.h"
 #include "view3d/frame_renderer.h"
-#include "view3d/rotation.h"
+#include "view3d/projection.h"
 #include "view3d/view_state.h"
 
 namespace {
@@ -96,7 +96,7 @@ void DrawFrames(benchmark::State& State, const char* File, int Views) {
   Turning.SpinX = 0.01f;
   for (int K = 0; K < Views; ++K) {
     Bases.push_back(Turning.ViewBasis);
-    for (Row3& Row : Turning.ViewBasis) SpinVector(Turning, Row);
+    TurnView(Turning);
   }
   SetFillStyle(SolidFill, 0);
   const long long Before = PixelsPlotted();
@@ -132,21 +132,11 @@ void BM_ScreenSums(benchmark::State& State, SumsBy By, bool Turned) {
   auto S = LoadScene("sphere.mdl");
   View& V = S->V;
   V.SpinX = Turned ? 0.01f : 0.0f;
-  if (Turned) {
-    for (Row3& Row : V.ViewBasis) SpinVector(V, Row);
-  }
-  const auto& B = V.ViewBasis;
-  const Row3& Shift = V.ViewShift;
+  if (Turned) TurnView(V);
   std::vector<std::array<double, 7>> Sums;
   for (int I = 0; I < S->M.Header.NumVertices; ++I) {
-    const FrameVertex& Vx = S->M.FrameVertices[I];
-    const ViewCenter3 C = V.ViewCenter;
-    const std::array<int16_t, 3> D = {Wrap16(Vx.X - C.X), Wrap16(Vx.Y - C.Y), Wrap16(Vx.Z - C.Z)};
-    const std::array<int16_t, 3> N = {Wrap16(C.X - Vx.X), Wrap16(C.Y - Vx.Y), Wrap16(C.Z - Vx.Z)};
-    Sums.push_back({D[0] * double{B[0][1]}, D[1] * double{B[1][1]}, D[2] * double{B[2][1]},
-                    Shift[0], Shift[1], Shift[2], 320.0});
-    Sums.push_back({N[0] * double{B[0][2]}, N[1] * double{B[1][2]}, N[2] * double{B[2][2]},
-                    Shift[0], Shift[1], Shift[2], 175.0});
+    const ScreenTermsOf Terms = ScreenTerms(V, S->M.FrameVertices[I]);
+    Sums.insert(Sums.end(), Terms.begin(), Terms.end());
   }
   for (auto _ : State) {
     for (const std::array<double, 7>& Terms : Sums) {

@@ -46,8 +46,8 @@ TEST(MainLoop, APassDrawsThenTakesOnlyTheFirstWaitingKey) {
 
   FreshPages();
   ClearWaitingInput();
-  ASSERT_TRUE(PushKeyCode('+', false));
-  ASSERT_TRUE(PushKeyCode(72, true));  // Up, as the PC gives it: 0, then 72
+  ASSERT_TRUE(BufferKey({'+', false}));
+  ASSERT_TRUE(BufferKey({72, true}));  // Up, as the PC gives it: 0, then 72
   View V = Start;
   RunLoopPass(V, *M, Quit);
   EXPECT_EQ(Shown(), ExpectedPage);
@@ -133,11 +133,11 @@ TEST(MainLoop, RestsOnlyWhenPassesRepeatThemselves) {
     EXPECT_EQ(std::vector<uint8_t>(PagePixels(1).begin(), PagePixels(1).end()), Page1);
   }
 
-  ASSERT_TRUE(PushKeyCode('x', false));  // no command
+  ASSERT_TRUE(BufferKey({'x', false}));  // no command
   EXPECT_FALSE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
   EXPECT_FALSE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
   EXPECT_TRUE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
-  ASSERT_TRUE(PushKeyCode(' ', false));  // the next frame of the model
+  ASSERT_TRUE(BufferKey({' ', false}));  // the next frame of the model
   EXPECT_FALSE(PassRepeats(Watch, RunLoopPass(V, *M, Quit), V, *M));
   EXPECT_EQ(M->CurrentFrame, 1);
   StopGraphics();
@@ -148,8 +148,9 @@ TEST(MainLoop, RestsOnlyWhenPassesRepeatThemselves) {
 // The buffer holds 15 keys, an extended one as one key; a sixteenth is refused.
 TEST(MainLoop, PushedKeysFillTheBufferAndReadAsThePcGivesThem) {
   ClearWaitingInput();
-  for (int I = 0; I < KeyBufferSize; ++I) ASSERT_TRUE(PushKeyCode(I == 0 ? 81 : '5', I == 0));
-  EXPECT_FALSE(PushKeyCode('7', false));
+  for (int I = 0; I < KeyBufferSize; ++I)
+    ASSERT_TRUE(BufferKey({static_cast<uint8_t>(I == 0 ? 81 : '5'), I == 0}));
+  EXPECT_FALSE(BufferKey({'7', false}));
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), 81);
   for (int I = 1; I < KeyBufferSize; ++I) EXPECT_EQ(ReadKey(), '5');

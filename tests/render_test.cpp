@@ -54,7 +54,7 @@ std::vector<ShownPage> ViewerPages(const std::string& File, const std::string& K
   bool Quit = false;
   for (const char C : Keys) {
     const bool Lower = std::string_view("hpkmqi").find(C) != std::string_view::npos;
-    EXPECT_TRUE(PushKeyCode(static_cast<uint8_t>(Lower ? C - 'a' + 'A' : C), Lower));
+    EXPECT_TRUE(BufferKey({static_cast<uint8_t>(Lower ? C - 'a' + 'A' : C), Lower}));
     RunLoopPass(V, *M, Quit);
   }
   std::vector<ShownPage> Pages;

@@ -219,8 +219,6 @@ void WaitForInput() {
   if (!CodeWaiting()) SDL_WaitEvent(nullptr);  // leaves the event for the next pump
 }
 
-bool PushKeyCode(uint8_t Code, bool Extended) { return BufferKey({Code, Extended}); }
-
 void SetRedrawHandler(void (*Handler)()) { Pump.Redraw = Handler; }
 
 void ClearWaitingInput() {

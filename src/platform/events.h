@@ -26,9 +26,5 @@ void SetRedrawHandler(void (*Handler)());
 // Takes one window event as it would come from the event queue.
 void TakeEvent(const SDL_Event& Event);
 
-// Puts one key into the buffer as a PC gives it: its character code, or with Extended, 0 and
-// then the code. False when the buffer is full and the key is dropped.
-bool PushKeyCode(uint8_t Code, bool Extended);
-
 // Forgets every waiting key and a pending close.
 void ClearWaitingInput();

@@ -41,8 +41,6 @@ void WaitForInput() {
 // The canvas keeps its pixels: it is never to be drawn again.
 void SetRedrawHandler(void (*)()) {}
 
-bool PushKeyCode(uint8_t Code, bool Extended) { return BufferKey({Code, Extended}); }
-
 void ClearWaitingInput() { ClearBuffer(); }
 
 // A key press from the page: 1 when it gave a key that was buffered, 2 when the buffer was full

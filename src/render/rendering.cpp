@@ -56,7 +56,7 @@ std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take)
   ClearWaitingInput();
   for (const PcKey& Key : S.Keys) {
     const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
-    PushKeyCode(Key.Code, Key.Extended);
+    BufferKey(Key);
     try {
       RunLoopPass(V, M, QuitRequested);
     } catch (const FatalStopped& Stop) {

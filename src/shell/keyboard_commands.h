@@ -7,8 +7,8 @@
 #include <span>
 
 #include "model/model_file.h"
-#include "platform/pc_key_codes.h"
 #include "platform/extended_real.h"
+#include "platform/pc_key_codes.h"
 #include "view3d/view_state.h"
 
 // pi/360 in extended precision: 0x8EFA351294E9C8AE x 2^-70.

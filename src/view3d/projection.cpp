@@ -8,12 +8,20 @@
 
 namespace {
 
-// The terms of one screen sum, in the order they are added: the offsets D times basis column
-// Column, then the shifts one by one, then Centre. A 16-bit integer times a single is exact in a
-// double, as the shifts and the centre are. Needed only where the reals are the software's.
-[[maybe_unused]] std::array<double, 7> ScreenTerms(const View& State,
-                                                   const std::array<int16_t, 3>& D, int Column,
-                                                   float Centre) {
+// A vertex's offsets from the view's centre, and their negations, in 16-bit arithmetic.
+struct Offsets {
+  std::array<int16_t, 3> D;
+  std::array<int16_t, 3> N;
+};
+
+Offsets OffsetsOf(const View& State, const FrameVertex& Vx) {
+  const ViewCenter3 C = State.ViewCenter;
+  return {{Wrap16(Vx.X - C.X), Wrap16(Vx.Y - C.Y), Wrap16(Vx.Z - C.Z)},
+          {Wrap16(C.X - Vx.X), Wrap16(C.Y - Vx.Y), Wrap16(C.Z - Vx.Z)}};
+}
+
+std::array<double, 7> SumTerms(const View& State, const std::array<int16_t, 3>& D, int Column,
+                               float Centre) {
   const auto& B = State.ViewBasis;
   const auto& S = State.ViewShift;
   return {D[0] * double{B[0][Column]},
@@ -29,7 +37,7 @@ namespace {
 template <class Real>
 Real ScreenSum(const View& State, const std::array<int16_t, 3>& D, int Column, float Centre) {
   if constexpr (std::is_same_v<Real, SoftExtended>) {
-    return SumInOrder(ScreenTerms(State, D, Column, Centre));  // added up as the x87 does
+    return SumInOrder(SumTerms(State, D, Column, Centre));  // added up as the x87 does
   } else {
     const auto& B = State.ViewBasis;
     const auto& S = State.ViewShift;
@@ -44,19 +52,12 @@ Real ScreenSum(const View& State, const std::array<int16_t, 3>& D, int Column, f
   }
 }
 
-// A vertex's offsets from the view's centre, and their negations, in 16-bit arithmetic.
-struct Offsets {
-  std::array<int16_t, 3> D;
-  std::array<int16_t, 3> N;
-};
-
-Offsets OffsetsOf(const View& State, const FrameVertex& Vx) {
-  const ViewCenter3 C = State.ViewCenter;
-  return {{Wrap16(Vx.X - C.X), Wrap16(Vx.Y - C.Y), Wrap16(Vx.Z - C.Z)},
-          {Wrap16(C.X - Vx.X), Wrap16(C.Y - Vx.Y), Wrap16(C.Z - Vx.Z)}};
-}
-
 }  // namespace
+
+ScreenTermsOf ScreenTerms(const View& State, const FrameVertex& Vx) {
+  const auto [D, N] = OffsetsOf(State, Vx);
+  return {SumTerms(State, D, 1, ScreenCentreX), SumTerms(State, N, 2, ScreenCentreY)};
+}
 
 std::array<Extended, 2> ScreenSums(const View& State, const FrameVertex& Vx) {
   const auto [D, N] = OffsetsOf(State, Vx);
@@ -71,9 +72,9 @@ void ProjectVertices(const View& State, std::span<const FrameVertex, MaxEntries>
     // Nearly every point is settled by the sums in doubles; the rest are rounded from the sums
     // in software.
     for (size_t K = 0; K < N; ++K) {
-      const auto [D, Negated] = OffsetsOf(State, Vertices[K]);
-      const auto X = RoundLow16InDoubles(ScreenTerms(State, D, 1, ScreenCentreX));
-      const auto Y = RoundLow16InDoubles(ScreenTerms(State, Negated, 2, ScreenCentreY));
+      const ScreenTermsOf Terms = ScreenTerms(State, Vertices[K]);
+      const auto X = RoundLow16InDoubles(Terms[0]);
+      const auto Y = RoundLow16InDoubles(Terms[1]);
       if (X && Y) {
         Points[K] = {*X, *Y};
       } else {

@@ -66,7 +66,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebTypedCharacter(int Code) {
 extern "C" EMSCRIPTEN_KEEPALIVE int WebTypedKey(int Character) {
   const std::optional<PcKey> Key = KeyOf(static_cast<char>(Character));
   if (!Key) return 0;
-  return PushKeyCode(Key->Code, Key->Extended) ? 1 : 2;
+  return BufferKey(*Key) ? 1 : 2;
 }
 
 // The frame benchmark beside the native one, drawn as BM_DrawFrame draws its frames: Count frames
