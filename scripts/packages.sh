@@ -26,5 +26,6 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev li
 # file, lintian).
 TEST_PACKAGES=(xvfb x11-xkb-utils xdotool imagemagick valgrind clang libclang-rt-14-dev groff-base
                desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file lintian)
-# What builds the web page and runs its tests in a browser.
-WEB_PACKAGES=(emscripten nodejs chromium imagemagick python3)
+# What builds the web page and runs its tests in a browser: Chromium, and Firefox, whose
+# driver (tests/web/firefox.py) runs under Debian's python3 with python3-websocket.
+WEB_PACKAGES=(emscripten nodejs chromium firefox-esr imagemagick python3 python3-websocket)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the viewer's web page into OUT: index.html and page.js beside the program
+# Builds the viewer's web page into OUT: index.html, page.js and page.css beside the program
 # (wirepose-web.js, wirepose-web.wasm), static files only, which any static host serves as they
 # are (`python3 -m http.server` in OUT, say). Debian's emscripten builds it; nothing is downloaded.
 #   scripts/web.sh OUT
@@ -15,4 +15,4 @@ emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target wirepose-web -j"$(nproc)" >/dev/null
 mkdir -p "$out"
 cp "$build/wirepose-web.js" "$build/wirepose-web.wasm" "$root/src/web/index.html" \
-   "$root/src/web/page.js" "$out/"
+   "$root/src/web/page.js" "$root/src/web/page.css" "$out/"

@@ -165,33 +165,3 @@ TEST(Commands, EscapeOnlyQuitsAndUnknownCodesDoNothing) {
 }
 
 }  // namespace
-
-// Every code, and the typed character a link writes for it: the character's key leaves the view,
-// the frame and the quit flag exactly as the code did (ESC aside: it ends the run, and the link
-// keeps nothing of it).
-TEST(TypedKeys, TheCharacterOfEachCodeDoesWhatTheCodeDid) {
-  EXPECT_EQ(TypedCharacterOf('\r'), '5');
-  EXPECT_EQ(TypedCharacterOf('|'), '\\');
-  EXPECT_EQ(TypedCharacterOf(72), 'H');  // Up, or H
-  EXPECT_EQ(TypedCharacterOf('h'), '0');
-  EXPECT_EQ(TypedCharacterOf(27), '0');
-  for (int Code = 0; Code < 256; ++Code) {
-    if (Code == 27) continue;
-    const char Typed = TypedCharacterOf(static_cast<uint8_t>(Code));
-    const std::optional<PcKey> Key = KeyOf(Typed);
-    ASSERT_TRUE(Key) << Code;
-    Fixture ByCode;
-    Fixture ByCharacter;
-    for (Fixture* F : {&ByCode, &ByCharacter}) {
-      ASSERT_EQ(LoadModel(*F->M, FixturePath("picture.mdl")), LoadOutcome::Loaded);
-      F->Keys({'7', '+'});
-    }
-    ByCode.Keys({static_cast<uint8_t>(Code)});
-    ByCharacter.Keys({Key->Code});
-    EXPECT_TRUE(SameView(ByCode.V, ByCharacter.V)) << Code << " as '" << Typed << "'";
-    EXPECT_EQ(ByCode.M->CurrentFrame, ByCharacter.M->CurrentFrame) << Code;
-    EXPECT_EQ(ByCode.Quit, ByCharacter.Quit) << Code;
-    CloseModel(*ByCode.M);
-    CloseModel(*ByCharacter.M);
-  }
-}

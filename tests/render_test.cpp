@@ -28,6 +28,7 @@
 #include "platform/events.h"
 #include "process_runner.h"
 #include "shell/main_loop.h"
+#include "view3d/view_text.h"
 
 namespace {
 
@@ -293,15 +294,35 @@ bool Framed(const Margins& M) {
          (Within(M.Left, M.Right, ScreenWidth, 100) && Within(M.Top, M.Bottom, ScreenHeight, 10));
 }
 
-// The keys of the one line --verbose writes.
-std::string ToldKeys(const ProcessResult& R) {
-  const std::string Prefix = "wirepose-render: keys ";
-  EXPECT_EQ(R.Errors.rfind(Prefix, 0), 0u) << R.Errors;
-  EXPECT_EQ(std::count(R.Errors.begin(), R.Errors.end(), '\n'), 1) << R.Errors;
-  EXPECT_TRUE(R.Errors.ends_with('\n')) << R.Errors;
-  return R.Errors.substr(std::min(Prefix.size(), R.Errors.size()),
-                         R.Errors.size() - std::min(Prefix.size() + 1, R.Errors.size()));
+// What --verbose tells on success: with --fit a line of the keys it chose, then always one of the
+// view the picture was drawn from; nothing else.
+struct Told {
+  std::string Keys;
+  std::string View;
+};
+
+Told ToldLines(const ProcessResult& R, bool Fitted) {
+  std::string Rest = R.Errors;
+  const auto Line = [&](const std::string& Name) {
+    const std::string Start = "wirepose-render: " + Name + " ";
+    const size_t End = Rest.find('\n');
+    if (!Rest.starts_with(Start) || End == std::string::npos) {
+      ADD_FAILURE() << "no " << Name << " line in: " << R.Errors;
+      Rest.clear();
+      return std::string();
+    }
+    std::string Value = Rest.substr(Start.size(), End - Start.size());
+    Rest.erase(0, End + 1);
+    return Value;
+  };
+  Told T;
+  if (Fitted) T.Keys = Line("keys");
+  T.View = Line("view");
+  EXPECT_EQ(Rest, "") << R.Errors;
+  return T;
 }
+
+std::string ToldKeys(const ProcessResult& R) { return ToldLines(R, true).Keys; }
 
 // The sample's torus in one frame, its header changed.
 ModelDescription Torus(Vec3 Scale, Vec3 Origin, Vec3 Offset) {
@@ -396,6 +417,48 @@ TEST(Fit, KeysTypedAfterItActFromTheFramedView) {
   ASSERT_EQ(Render({"--fit", In, S / "framed.png"}).ExitCode, 0);
   EXPECT_EQ(FileBytes(S / "fitted.png"), FileBytes(S / "keys.png"));
   EXPECT_NE(FileBytes(S / "fitted.png"), FileBytes(S / "framed.png"));
+}
+
+// The view --verbose tells is the state the picture's pass started from: --view of it alone draws
+// that picture again, and tells the same view. The PNGs' bytes may differ: which page was drawn
+// last, and the palette entry of a page not yet drawn, are history that a view point leaves out.
+TEST(View, TheToldViewDrawsThePictureAgain) {
+  Scratch S;
+  // Turning on, from frame 0 and from frame 6 (two steps back), and the first view itself.
+  for (const auto& [Keys, Frames] : {std::pair{"72 +", 3}, {"9\\\\-", 1}, {"", 0}}) {
+    const ProcessResult R = Render({"--verbose", "--keys", Keys, "--frames", std::to_string(Frames),
+                                    "--scale", "1", Sample, S / "k.png"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Errors;
+    const std::string View = ToldLines(R, false).View;
+    const ProcessResult Again =
+        Render({"--verbose", "--view", View, "--scale", "1", Sample, S / "v.png"});
+    ASSERT_EQ(Again.ExitCode, 0) << Again.Errors;
+    EXPECT_EQ(ToldLines(Again, false).View, View);
+    EXPECT_TRUE(DecodePng(FileBytes(S / "v.png")).Rgb == DecodePng(FileBytes(S / "k.png")).Rgb)
+        << "keys '" << Keys << "'";
+    fs::remove(S / "k.png");
+    fs::remove(S / "v.png");
+  }
+}
+
+// --keys after --view act from it as after the run that told it: the passes up to the told one
+// are its keys, then one for each frame before the last, as many keys that do nothing ('0'). Both
+// runs here draw both pages and end on the same one, so the PNGs agree to the byte. Frame 1 is
+// current at the view: the backslash steps to frame 0 from there, not to 7 from 0.
+TEST(View, KeysActFromIt) {
+  Scratch S;
+  const ProcessResult R =
+      Render({"--verbose", "--keys", "72 +", "--frames", "2", Sample, S / "a.png"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Errors;
+  const std::string View = ToldLines(R, false).View;
+  ASSERT_EQ(ReadViewText(View).value().Frame, 1);
+  ASSERT_EQ(
+      Render({"--view", View, "--keys", "\\4m-", "--frames", "3", Sample, S / "view.png"}).ExitCode,
+      0);
+  ASSERT_EQ(Render({"--keys", "72 +00\\4m-", "--frames", "3", Sample, S / "keys.png"}).ExitCode, 0);
+  ASSERT_EQ(Render({"--keys", "\\4m-", "--frames", "3", Sample, S / "plain.png"}).ExitCode, 0);
+  EXPECT_EQ(FileBytes(S / "view.png"), FileBytes(S / "keys.png"));
+  EXPECT_NE(FileBytes(S / "view.png"), FileBytes(S / "plain.png"));
 }
 
 // A model in the later layout renders as the same model written in the viewer's layout, frame
@@ -533,6 +596,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "wirepose-render: " + Fixtures +
                         "missing_frames.mdl: frame 2 is not in the file whole (the viewer stops "
                         "there with Runtime error 100)"},
+        // Nothing but the line: --verbose tells no view of a picture not made.
+        FailureCase{"ViewOfAMissingFrame",
+                    {"--verbose", "--view", ViewText({.Numbers = {}, .Frame = 2}),
+                     Fixtures + "missing_frames.mdl", "@/out.png"},
+                    "wirepose-render: " + Fixtures +
+                        "missing_frames.mdl: frame 2 is not in the file whole (the viewer stops "
+                        "there with Runtime error 100)"},
         FailureCase{"OutputExists",
                     {Sample, "@/old.png"},
                     "wirepose-render: @/old.png: exists (use -f to replace it)"},
@@ -658,6 +728,15 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"AnimateToPng",
                   {"--animate", Sample, "@/a.png"},
                   "--animate: OUT must end in .gif, or be -"},
+        WrongCase{"UnreadableView",
+                  {"--view", "0080.0080.0080", Sample, "@/a.png"},
+                  "--view 0080.0080.0080: not a view (19 groups of hex digits joined by dots)"},
+        WrongCase{"ViewOfControlCharacters",
+                  {"--view", "\x1b[2J", Sample, "@/a.png"},
+                  "--view \\x1B[2J: not a view (19 groups of hex digits joined by dots)"},
+        WrongCase{"ViewWithFit",
+                  {"--fit", "--view", ViewText({}), Sample, "@/a.png"},
+                  "--view: not with --fit"},
         WrongCase{"AnimatedThumbnail",
                   {"--animate", "--thumbnail", "64", Sample, "@/a.gif"},
                   "--thumbnail: not with --animate"}),

@@ -1,10 +1,8 @@
-// Pacing on a web page: a paced picture waits for the browser's next animation frame.
-#include <emscripten.h>
-
+// Pacing on a web page: a paced picture waits for the browser's next animation frame, but while
+// the page replays a link, when it goes on at once.
 #include "graphics/display.h"
 #include "graphics/pacing.h"
-
-EM_ASYNC_JS(void, WaitForAnimationFrame, (), { await Module.wirepose.waitForFrame(); });
+#include "platform/web_page.h"
 
 namespace {
 
@@ -19,7 +17,7 @@ void WaitForRefresh() {
     Replacement();
     return;
   }
-  WaitForAnimationFrame();
+  if (PageCountsPicture()) PageWaitForPicture();
 }
 
 void UseRefreshWait(void (*Wait)()) { Replacement = Wait; }

@@ -25,10 +25,7 @@ bool KeyPressed() {
 uint8_t ReadKey() {
   for (;;) {
     BreakIfAsked();
-    if (const std::optional<uint8_t> Code = TakeCode()) {
-      PageTookCode(*Code);
-      return *Code;
-    }
+    if (const std::optional<uint8_t> Code = TakeCode()) return *Code;
     PageWaitForInput();
   }
 }

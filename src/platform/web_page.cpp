@@ -10,8 +10,10 @@ EM_JS(void, PageConsoleBytes, (const char* Bytes, int Size), {
 });
 EM_ASYNC_JS(void, PageEnter, (), { await Module.wirepose.waitForEnter(); });
 EM_ASYNC_JS(void, PageInput, (), { await Module.wirepose.waitForInput(); });
-EM_JS(void, PageCode, (int Code), { Module.wirepose.tookCode(Code); });
 EM_JS(void, PageEnd, (int Code), { Module.wirepose.ended(Code); });
+EM_ASYNC_JS(void, PageNever, (), { await new Promise(() => {}); });
+EM_JS(int, PagePicture, (), { return Module.wirepose.picture() ? 1 : 0; });
+EM_ASYNC_JS(void, PagePictureWait, (), { await Module.wirepose.waitForFrame(); });
 EM_JS(int, PageBreak, (), { return Module.wirepose.takeBreak() ? 1 : 0; });
 
 void PageConsole(std::string_view Text) {
@@ -22,8 +24,13 @@ void PageWaitForEnter() { PageEnter(); }
 
 void PageWaitForInput() { PageInput(); }
 
-void PageTookCode(uint8_t Code) { PageCode(Code); }
+void PageEnded(int Code) {
+  PageEnd(Code);
+  for (;;) PageNever();
+}
 
-void PageEnded(int Code) { PageEnd(Code); }
+bool PageCountsPicture() { return PagePicture() != 0; }
+
+void PageWaitForPicture() { PagePictureWait(); }
 
 bool TakePageBreak() { return PageBreak() != 0; }

@@ -15,11 +15,18 @@ void PageWaitForEnter();
 // Waits until the page gives a key or a break.
 void PageWaitForInput();
 
-// Tells the page the code the run has just read, so that its link can repeat what each pass did.
-void PageTookCode(uint8_t Code);
+// Tells the page the run has ended with Code, then leaves the run in a wait that nothing ever
+// settles: its stack unwound and no timer or callback left, the page dropping it drops its whole
+// instance.
+[[noreturn]] void PageEnded(int Code);
 
-// Tells the page the run has ended with Code; the page stays.
-void PageEnded(int Code);
+// Counts a paced picture with the page; true when the run is to wait for the display's next
+// refresh, false when it goes on at once (the page replays a link without waiting for the
+// display, yielding to it now and then).
+[[nodiscard]] bool PageCountsPicture();
+
+// Waits for the display's next refresh, or for the page's turn during a replay.
+void PageWaitForPicture();
 
 // Whether a break (Ctrl+Break) is waiting, taking it.
 [[nodiscard]] bool TakePageBreak();

@@ -48,26 +48,41 @@ std::optional<LoadOutcome> LoadFromMemory(Model& M, std::span<const uint8_t> Byt
   return Outcome;
 }
 
-// The viewer's passes, each page from the last key on handed to Take until it returns false (the
-// picture cannot be made); the frame the keys step to that the file does not hold, or nothing.
+// The line for a fatal stop with ErrorNumber while Frame loads.
+std::string FrameProblem(int32_t Frame, int ErrorNumber) {
+  const std::string Named = "frame " + std::to_string(Frame);
+  if (ErrorNumber == 100)
+    return Named + " is not in the file whole (the viewer stops there with Runtime error 100)";
+  return Named + " cannot be read: " + std::strerror(ErrorNumber);
+}
+
+// The viewer's passes, from S.Start when given, each page from the last key on handed to Take
+// until it returns false (the picture cannot be made), DrawnFrom the state each pass starts from;
+// the frame that S.Start names or the keys step to that the file does not hold, or nothing.
 template <typename TakePage>
-std::string RunPasses(const RenderSettings& S, View& V, Model& M, TakePage Take) {
+std::string RunPasses(const RenderSettings& S, View& V, Model& M, ViewPoint& DrawnFrom,
+                      TakePage Take) {
+  if (S.Start) {
+    try {
+      StartFrom(V, M, *S.Start);
+    } catch (const FatalStopped& Stop) {
+      return FrameProblem(S.Start->Frame, Stop.ErrorNumber);
+    }
+  }
   bool QuitRequested = false;
   ClearWaitingInput();
   for (const PcKey& Key : S.Keys) {
     const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
     BufferKey(Key);
+    DrawnFrom = ViewPointOf(V, M.CurrentFrame);
     try {
       RunLoopPass(V, M, QuitRequested);
     } catch (const FatalStopped& Stop) {
-      const std::string Frame = "frame " + std::to_string(Target.value_or(M.CurrentFrame));
-      if (Stop.ErrorNumber == 100) {
-        return Frame + " is not in the file whole (the viewer stops there with Runtime error 100)";
-      }
-      return Frame + " cannot be read: " + std::strerror(Stop.ErrorNumber);
+      return FrameProblem(Target.value_or(M.CurrentFrame), Stop.ErrorNumber);
     }
   }
   for (int64_t K = 0; K <= S.Frames; ++K) {
+    DrawnFrom = ViewPointOf(V, M.CurrentFrame);
     RunLoopPass(V, M, QuitRequested);
     if ((S.Kind == PictureKind::Animation || K == S.Frames) &&
         !Take(PagePixels(VisualPage()), CurrentPalette()))
@@ -118,7 +133,7 @@ Rendering RenderModel(Model& M, const RenderSettings& S) {
   Encoded Picture;
   Animation Frames;
   if (S.Kind == PictureKind::Animation) StartAnimation(Frames, S.Scale);
-  Out.InputProblem = RunPasses(S, V, M, [&](PageView Page, const Palette& Colours) {
+  Out.InputProblem = RunPasses(S, V, M, Out.DrawnFrom, [&](PageView Page, const Palette& Colours) {
     switch (S.Kind) {
       case PictureKind::Animation: AddPicture(Frames, Page, Colours); break;
       case PictureKind::Thumbnail: Picture = ThumbnailPng(Page, Colours, S.ThumbnailSize); break;

@@ -1,5 +1,6 @@
 // A model drawn as the viewer draws it, without a window: loaded from either layout, taken through
-// the viewer's passes with the keys given, and its picture encoded.
+// the viewer's passes from its first view or a view point given, with the keys given, and its
+// picture encoded.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include "model/model_file.h"
 #include "platform/pc_key_codes.h"
 #include "render/pictures.h"
+#include "view3d/view_text.h"
 
 enum class PictureKind { Png, Animation, Thumbnail };
 
 struct RenderSettings {
+  std::optional<ViewPoint> Start;  // where the passes start, in place of the model's first view
   std::vector<PcKey> Keys;
   int Frames = 0;  // passes after the one after the last key
   int Scale = 2;   // 1 or 2
@@ -30,12 +33,15 @@ struct RenderSettings {
 
 struct Rendering {
   PictureBytes Bytes;
-  std::string InputProblem;    // the model cannot be drawn: no pages, or a frame the keys step to
-                               // is not in the file
+  std::string InputProblem;    // the model cannot be drawn: no pages, or a frame the keys step
+                               // to or Start names is not in the file
   std::string PictureProblem;  // the picture cannot be encoded
+  ViewPoint DrawnFrom;         // the state the last pass drawn started from: Start it with no
+                               // keys and no further frames, and that pass is drawn again
 };
 
-// Draws the loaded model from its first view on fresh headless pages: one pass for each key
-// (drawn, then the key taken), then Frames + 1 more; the picture of the last pass, or with an
+// Draws the loaded model on fresh headless pages from its first view, or from Start (its frame
+// loaded; one the file does not hold is an InputProblem, as for a frame key): one pass for each
+// key (drawn, then the key taken), then Frames + 1 more; the picture of the last pass, or with an
 // animation of each of those Frames + 1.
 [[nodiscard]] Rendering RenderModel(Model& M, const RenderSettings& S);

@@ -1,5 +1,5 @@
 // wirepose-render: draws a model as the viewer draws it and writes the picture, without a window.
-//   wirepose-render [options] IN OUT   silent on success, but for the keys --verbose tells
+//   wirepose-render [options] IN OUT   silent on success, but for the lines --verbose asks for
 // Exit codes: 0 done, 1 the input cannot be drawn or the output cannot be written, 2 wrong
 // arguments. A failure leaves no file behind and an existing OUT untouched.
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include "render/framing.h"
 #include "render/rendering.h"
 #include "shell/keyboard_commands.h"
+#include "view3d/view_text.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ const char* const Usage =
     "input or output): OUT.png an indexed PNG, OUT.gif with --animate an animated GIF.\n"
     "  --fit             first the zoom and shift keys that frame the model on the page; --keys\n"
     "                    then act from that view\n"
+    "  --view TEXT       start from the view a --verbose line told (its numbers and frame),\n"
+    "                    not the model's first view; --keys then act from it (not with --fit)\n"
     "  --keys TEXT       keys as typed in the window, one a frame: digits turn (5 freezes),\n"
     "                    + and - zoom, K M I Q H P (either case) shift, blank and \\ step frames\n"
     "  --frames N        the picture N frames after the last key (default 0)\n"
@@ -42,13 +45,16 @@ const char* const Usage =
     "  --animate         every frame from the last key on, as an animated GIF\n"
     "  --thumbnail SIZE  the picture fitted to SIZE x SIZE (16..1024) in greys, as a PNG\n"
     "  -f                replace OUT if it exists (never IN itself)\n"
-    "  --verbose         with --fit, the keys it chose as a line 'wirepose-render: keys K' on\n"
-    "                    standard error (--keys K gives the same picture)\n"
+    "  --verbose         on standard error: with --fit, the keys it chose as a line\n"
+    "                    'wirepose-render: keys K' (--keys K gives the same picture); then\n"
+    "                    the view the picture was drawn from, 'wirepose-render: view V'\n"
+    "                    (--view V without --keys or --frames draws it again)\n"
     "  --help, --version\n";
 
 const std::string Version = "wirepose-render (Wirepose) " + std::string(ProjectVersion) + "\n";
 
 struct Options {
+  std::optional<ViewPoint> Start;
   std::vector<PcKey> Keys;
   bool Fit = false;
   bool Verbose = false;
@@ -132,12 +138,16 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
       O.Verbose = true;
       continue;
     }
-    if (A != "--keys" && A != "--frames" && A != "--scale" && A != "--thumbnail")
+    if (A != "--view" && A != "--keys" && A != "--frames" && A != "--scale" && A != "--thumbnail")
       return ArgumentError{A, "unknown option"};
     if (I + 1 == ArgCount) return ArgumentError{A, "needs a value"};
     const std::string Value = Args[++I];
     const std::string Named = A + " " + Value;
-    if (A == "--keys") {
+    if (A == "--view") {
+      O.Start = ReadViewText(Value);
+      if (!O.Start)
+        return ArgumentError{Named, "not a view (19 groups of hex digits joined by dots)"};
+    } else if (A == "--keys") {
       O.Keys.clear();
       for (size_t K = 0; K < Value.size(); ++K) {
         const std::optional<PcKey> Key = KeyOf(Value[K]);
@@ -174,6 +184,7 @@ std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
   O.In = Files[0];
   O.Out = Files[1];
   const bool ToStandardOutput = O.Out == "-";
+  if (O.Start && O.Fit) return ArgumentError{"--view", "not with --fit"};
   if (O.Thumbnail > 0 && O.Animate) return ArgumentError{"--thumbnail", "not with --animate"};
   if (O.Animate && !ToStandardOutput && !EndsWith(O.Out, ".gif"))
     return ArgumentError{"--animate", "OUT must end in .gif, or be -"};
@@ -208,7 +219,7 @@ int Render(const Options& O) {
   } catch (const std::bad_alloc&) {
     return Complain(InName, "needs more memory than this process may have");
   }
-  RenderSettings Settings = {.Keys = {}, .Frames = O.Frames, .Scale = O.Scale};
+  RenderSettings Settings = {.Start = O.Start, .Keys = {}, .Frames = O.Frames, .Scale = O.Scale};
   if (O.Fit) {
     const std::string Keys = FitKeys(*M);
     if (O.Verbose) std::fprintf(stderr, "wirepose-render: keys %s\n", Keys.c_str());
@@ -232,6 +243,8 @@ int Render(const Options& O) {
           WriteOutputFile(O.Out, Picture.Bytes, O.Force, &In.Info)) {
     return Complain(OutName, *Why);
   }
+  if (O.Verbose)
+    std::fprintf(stderr, "wirepose-render: view %s\n", ViewText(Picture.DrawnFrom).c_str());
   return Done;
 }
 

@@ -31,7 +31,7 @@ bool QuitRequested = false;
 
 }  // namespace
 
-void RunProgram(int ArgCount, const char* const* Args) {
+void RunProgram(int ArgCount, const char* const* Args, const RunHooks& Hooks) {
   SecureStandardStreams();
   TakeConsole();
   if (!HasExtendedReals()) {
@@ -55,11 +55,13 @@ void RunProgram(int ArgCount, const char* const* Args) {
   StartGraphics();
   SetUpPages();
   StartView(TheView, TheModel.Header);
+  if (Hooks.Start) StartFrom(TheView, TheModel, *Hooks.Start);
 
   // A loop that only repeats itself rests until input comes, instead of drawing the same two
   // pages at every refresh.
   PassWatch Watch = StartWatch(TheView, TheModel);
   do {
+    if (Hooks.BeforePass != nullptr) Hooks.BeforePass(TheView, TheModel);
     const bool TookKey = RunLoopPass(TheView, TheModel, QuitRequested);
     if (PassRepeats(Watch, TookKey, TheView, TheModel) && !QuitRequested) WaitForInput();
   } while (!QuitRequested);

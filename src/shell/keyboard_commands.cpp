@@ -1,6 +1,5 @@
 #include "shell/keyboard_commands.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -90,14 +89,6 @@ std::optional<PcKey> KeyOf(char C) {
     if (C == Shift - 'A' + 'a') return PcKey{static_cast<uint8_t>(Shift), true};
   }
   return std::nullopt;
-}
-
-char TypedCharacterOf(uint8_t Code) {
-  if (Code == '\r') return '5';  // ENTER freezes, as 5 does
-  if (Code == '|') return '\\';  // both step back a frame
-  const std::optional<PcKey> Typed = KeyOf(static_cast<char>(Code));
-  const bool Acts = std::find(Codes.begin(), Codes.end(), Code) != Codes.end();
-  return Acts && Typed && !Typed->Extended ? static_cast<char>(Code) : '0';
 }
 
 void HandleKey(View& State, Model& M, bool& QuitRequested) {

@@ -36,10 +36,5 @@ void PerformCommand(uint8_t Code, View& State, Model& M, bool& QuitRequested);
 // and page keys that shift the same way. None for any other character.
 [[nodiscard]] std::optional<PcKey> KeyOf(char C);
 
-// The character of typed keys that does what the code does: the code itself where it is one,
-// '5' for ENTER (both freeze), '\\' for '|', '0' for a code that does nothing here (ESC
-// among them: it ends the run, and no picture follows it).
-[[nodiscard]] char TypedCharacterOf(uint8_t Code);
-
 // Reads one key (and its extended code) and performs its command. A key must be waiting.
 void HandleKey(View& State, Model& M, bool& QuitRequested);

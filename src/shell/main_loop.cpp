@@ -4,6 +4,13 @@
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
 
+void StartFrom(View& State, Model& M, const ViewPoint& P) {
+  const int16_t Page = State.DrawPage;
+  State = P.Numbers;
+  State.DrawPage = Page;
+  if (P.Frame != M.CurrentFrame) LoadFrame(M, P.Frame);
+}
+
 bool RunLoopPass(View& State, Model& M, bool& QuitRequested) {
   DrawModelFrame(State, M);
   if (!KeyPressed()) return false;

@@ -6,6 +6,12 @@
 
 #include "model/model_file.h"
 #include "view3d/view_state.h"
+#include "view3d/view_text.h"
+
+// Makes P the state the passes go on from: State takes P's numbers and keeps its own DrawPage;
+// P's frame is loaded when it is not the current one (a frame the file does not hold ends the
+// run as a frame key reaching it does).
+void StartFrom(View& State, Model& M, const ViewPoint& P);
 
 // Draws and shows the model's current frame (the view turns once), then, if a key is waiting,
 // handles that one key; further waiting keys are left for the next passes. True when it took a

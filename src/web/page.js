@@ -1,6 +1,7 @@
 // The page around the viewer: it gives each run a new instance of the program, its model file,
 // the keys, ENTER and the display's refreshes, and shows its console and its canvas. Each run's
-// waits are promises that the page settles; a run that is left for another is never woken again.
+// waits are promises that the page settles; a run that ends, or is left for another, is dropped
+// with its instance: nothing of the page holds it any more.
 "use strict";
 
 (() => {
@@ -9,38 +10,76 @@
   const Panel = document.getElementById("console");
   const Link = document.getElementById("link");
   const Status = document.getElementById("status");
-  const Hint = document.getElementById("hint");
   const Picker = document.getElementById("open");
   const EnterButton = document.getElementById("enter");
   const Params = new URLSearchParams(location.search);
-  const Drawing = Canvas.getContext("2d", { alpha: false });
+  // The page reads its canvas back often (tests, screenshots) and copies boxes into it at every
+  // pass: a canvas kept in memory does both far faster where no GPU draws it.
+  const ContextOptions = { alpha: false, willReadFrequently: true };
+  const Drawing = Canvas.getContext("2d", ContextOptions);
 
   // The most a model file may be here: the run's memory holds it with the program.
   const LargestFile = 1 << 30;
+  // The run's own folder, where its model file is stored: no name of a file collides there.
+  const RunFolder = "/model";
+  // A replay yields to the browser at least this often, in milliseconds.
+  const ReplaySlice = 40;
 
-  // s = 2 where the page is wide enough for 1280 canvas pixels, else 1; scale=1|2 sets it.
-  const Scale = Params.get("scale") === "1" || Params.get("scale") === "2"
-    ? Number(Params.get("scale"))
-    : (window.innerWidth >= 1300 ? 2 : 1);
+  // scale=1|2 fixes the canvas at 640·s x 350·s pixels; without it the canvas holds the page's
+  // own pixels and the window shows them enlarged.
+  const FixedScale = ["1", "2"].includes(Params.get("scale")) ? Number(Params.get("scale")) : null;
+  const Scale = FixedScale || 1;
   Canvas.width = 640 * Scale;
   Canvas.height = 350 * Scale;
   Drawing.imageSmoothingEnabled = false;  // each page pixel a square of Scale x Scale
   Drawing.fillStyle = "#000";
   Drawing.fillRect(0, 0, Canvas.width, Canvas.height);
-  // The page's pixels at their own size, which the canvas shows widened.
-  const PageCanvas = document.createElement("canvas");
-  PageCanvas.width = 640;
-  PageCanvas.height = 350;
-  const PageDrawing = PageCanvas.getContext("2d", { alpha: false });
+  // At scale 2, the page's pixels at their own size, which the canvas shows widened.
+  const PageCanvas = Scale === 1 ? null : document.createElement("canvas");
+  const PageDrawing = PageCanvas && PageCanvas.getContext("2d", ContextOptions);
+  if (PageCanvas) [PageCanvas.width, PageCanvas.height] = [640, 350];
 
-  // keys=K with frames=N: past ENTER by itself, then the picture of that many passes, held.
-  const Typed = Params.has("frames") ? (Params.get("keys") || "") : null;
-  const Frames = Params.has("frames") ? Math.max(0, parseInt(Params.get("frames"), 10) || 0) : 0;
+  // keys=K with frames=N: the picture after those keys and that many frames, held; view=V starts
+  // them from that view (with neither, the picture of the view itself). Past ENTER by itself,
+  // replayed without waiting for the display.
+  const LinkedView = Params.get("view");
+  const Replay = LinkedView !== null || Params.has("frames")
+    ? { Keys: Params.get("keys") || "",
+        Frames: Math.max(0, parseInt(Params.get("frames"), 10) || 0) }
+    : null;
 
   let Compiled = null;  // the program, compiled once for every run
   let Current = null;   // the run the page shows
+  const Never = () => new Promise(() => {});
 
   function SetState(State) { Root.dataset.state = State; }
+
+  // The picture's size: the largest whole number of device pixels per page pixel with which
+  // the picture and the panel fit the window, beside each other or the panel under the picture;
+  // never fewer than one.
+  function Layout() {
+    const [Pad, Gap, SideWidth, Below] = [12, 12, 260, 190];
+    const Width = document.documentElement.clientWidth;
+    const Height = window.innerHeight;
+    const Ratio = window.devicePixelRatio || 1;
+    const Widest = Math.max(1, Math.floor((Width - 2 * Pad) * Ratio / 640));
+    const Fits = (K, Beside) => {
+      const [W, H] = [640 * K / Ratio, 350 * K / Ratio];
+      return Beside ? W + Gap + SideWidth + 2 * Pad <= Width && H + 2 * Pad <= Height
+        : W + 2 * Pad <= Width && H + 2 * Pad + Below <= Height;
+    };
+    let K = Widest;
+    while (K > 1 && !Fits(K, true) && !Fits(K, false)) --K;
+    // Where nothing fits, the widest picture the window takes, and the panel under it but for a
+    // window wide enough to hold both.
+    const Beside = Fits(K, true) ||
+      (!Fits(K, false) && 640 * K / Ratio + Gap + SideWidth + 2 * Pad <= Width);
+    Root.dataset.layout = Beside ? "beside" : "stacked";
+    Canvas.style.width = 640 * K / Ratio + "px";
+    Canvas.style.height = 350 * K / Ratio + "px";
+  }
+  Layout();
+  window.addEventListener("resize", Layout);
 
   function Program() {
     if (!Compiled) {
@@ -53,27 +92,42 @@
     return Compiled;
   }
 
+  // The status line's words for how a run ended.
+  function Ending(Run, Code) {
+    switch (Code) {
+      case 0: return "The run ended with exit code 0 (ESC). Open another model to view it.";
+      case 1: return "The converter refuses this file for what it holds (its line is above).";
+      case 2: return Run.Why || Run.Name + " cannot be opened.";
+      case 3: return Run.Name + ": the model is invalid: " + Run.Invalid;
+      case 100: return "The file lacks the frame that Space or \\ reached: the viewer stopped " +
+                       "there (exit code 100).";
+      case 255: return "The run was broken off (exit code 255).";
+      default: return "The run stopped with runtime error " + Code + ".";
+    }
+  }
+
   // One run of the viewer on one file.
   class Run {
-    constructor(Name, Source) {
+    constructor(Name, Source, Why) {
       this.Name = Name;
       this.Source = Source;  // the model's URL as given, or null for a file picked or dropped
+      this.Why = Why;        // why the model could not be fetched, or null
       this.Text = "";
       this.Waits = 0;        // paced pictures so far
-      this.Shown = 0;        // the pass whose picture the canvas shows
-      this.Characters = [];  // for each pass, the typed character of the key it took, or "0"
-      this.Linked = 0;       // the passes the link holds
-      this.Keys = "";        // their characters up to the last that is not "0"
-      this.KeysUpTo = 0;     // the passes Keys covers
-      this.LinkStart = Source === null ? "" : location.origin + location.pathname + "?model=" +
-        encodeURIComponent(Source) + "&scale=" + Scale + "&keys=";
-      this.Pending = null;   // the character of the key the current pass took
       this.Break = false;
-      this.Wake = null;      // settles the wait for ENTER or for input
-      this.Holding = Typed !== null;
+      this.Wake = null;      // settles the wait for ENTER, for input or for a picture
+      // A linked view is that of the model the link names; keys and frames replay for any file.
+      this.View = LinkedView !== null && Source !== null ? LinkedView : null;
+      this.Replaying = LinkedView !== null ? this.View !== null : Replay !== null;
       this.Held = false;
       this.Ended = false;
       this.Program = null;
+      this.Pixels = 0;       // where the program keeps the picture's RGBA bytes
+      this.Stale = false;    // the canvas lags behind them (a replay does not draw every pass)
+      this.Yielded = 0;      // when a replay last gave the browser its turn
+      this.NextView = null;  // the view of the picture the current wait is to show
+      this.Resumed = undefined;  // when the pass being drawn began, shown live
+      this.Measured = 0;
     }
 
     Live() { return Current === this && !this.Ended; }
@@ -87,20 +141,18 @@
           Panel.scrollTop = Panel.scrollHeight;
         },
         waitForEnter: () => {
-          if (!this.Live()) return new Promise(() => {});
-          if (this.Holding) return Promise.resolve();
+          if (!this.Live()) return Never();
+          if (this.Replaying) return Promise.resolve();
           SetState("report");
           return new Promise((Resolve) => { this.Wake = Resolve; });
         },
         waitForInput: () => {
-          if (!this.Live()) return new Promise(() => {});
-          if (this.Holding) this.Hold();
+          if (!this.Live()) return Never();
+          if (this.Replaying) this.Hold(0);
           return new Promise((Resolve) => { this.Wake = Resolve; });
         },
+        picture: () => this.Picture(),
         waitForFrame: () => this.Frame(),
-        tookCode: (Code) => {
-          if (Code !== 0) this.Pending = String.fromCharCode(this.Program._WebTypedCharacter(Code));
-        },
         takeBreak: () => {
           const Asked = this.Break;
           this.Break = false;
@@ -110,189 +162,252 @@
         openWindow: (Title) => {
           if (!this.Live()) return;
           document.title = Title;
-          SetState("running");
+          SetState(this.Replaying ? "replaying" : "running");
         },
         draw: (Pixels, Width, Height, Rects, Count) => {
           if (Current !== this) return;
-          if (Count === 0) return;
-          const Heap = this.Program.HEAPU8;
-          const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, Pixels, Width * Height * 4),
-                                      Width, Height);
-          const Boxes = new Int32Array(Heap.buffer, Rects, Count * 4);
-          // One box around them all: the pixels between them are as the canvas shows them, and
-          // one copy costs far less than a copy for each box.
-          let [Left, Top, Right, Bottom] = [Width, Height, 0, 0];
-          for (let I = 0; I < Count; ++I) {
-            Left = Math.min(Left, Boxes[4 * I]);
-            Top = Math.min(Top, Boxes[4 * I + 1]);
-            Right = Math.max(Right, Boxes[4 * I] + Boxes[4 * I + 2]);
-            Bottom = Math.max(Bottom, Boxes[4 * I + 1] + Boxes[4 * I + 3]);
+          this.Pixels = Pixels;
+          if (this.Replaying) {
+            this.Stale = true;
+          } else if (this.Stale) {
+            this.Paint(0, 0, Width, Height);
+          } else if (Count > 0) {
+            // One box around them all: the pixels between them are as the canvas shows them,
+            // and one copy costs far less than a copy for each box.
+            const Boxes = new Int32Array(this.Program.HEAPU8.buffer, Rects, Count * 4);
+            let [Left, Top, Right, Bottom] = [Width, Height, 0, 0];
+            for (let I = 0; I < Count; ++I) {
+              Left = Math.min(Left, Boxes[4 * I]);
+              Top = Math.min(Top, Boxes[4 * I + 1]);
+              Right = Math.max(Right, Boxes[4 * I] + Boxes[4 * I + 2]);
+              Bottom = Math.max(Bottom, Boxes[4 * I + 1] + Boxes[4 * I + 3]);
+            }
+            this.Paint(Left, Top, Right - Left, Bottom - Top);
           }
-          const [W, H] = [Right - Left, Bottom - Top];
-          PageDrawing.putImageData(Image, 0, 0, Left, Top, W, H);
-          Drawing.drawImage(PageCanvas, Left, Top, W, H, Left * Scale, Top * Scale, W * Scale,
-                            H * Scale);
         },
       };
     }
 
-    // The wait of a paced picture: the driver shows page 1 once before its main loop, then each
-    // pass shows its frame. When pass P's picture waits, pass P - 1 is complete, its key known.
-    Frame() {
-      if (!this.Live()) return new Promise(() => {});
-      // The time the run took for its pass, from the last frame's start to this wait.
-      if (this.Resumed !== undefined) performance.measure("wirepose-pass", { start: this.Resumed });
+    // Copies a box of the picture the program keeps into the canvas.
+    Paint(Left, Top, W, H) {
+      this.Stale = false;
+      if (this.Pixels === 0) return;
+      const Heap = this.Program.HEAPU8;
+      const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, this.Pixels, 640 * 350 * 4),
+                                  640, 350);
+      if (!PageDrawing) {
+        Drawing.putImageData(Image, 0, 0, Left, Top, W, H);
+        return;
+      }
+      PageDrawing.putImageData(Image, 0, 0, Left, Top, W, H);
+      Drawing.drawImage(PageCanvas, Left, Top, W, H, Left * Scale, Top * Scale, W * Scale,
+                        H * Scale);
+    }
+
+    // The text of the view that the pass being drawn (Back 0), or the one before (1), started
+    // from: the view of its picture.
+    PassView(Back) { return this.Program.UTF8ToString(this.Program._WebPassView(Back)); }
+
+    // A paced picture, counted: the driver shows page 1 once before its main loop, then each pass
+    // shows its frame. True when the run is to wait for the display; a replay goes on at once,
+    // but for its own turns.
+    Picture() {
+      if (!this.Live()) return true;
+      // The time the run took for its pass, from the last picture's wait to this one; the
+      // page keeps the last thousand or fewer.
+      if (this.Resumed !== undefined) {
+        if (++this.Measured % 1000 === 0) performance.clearMeasures("wirepose-pass");
+        performance.measure("wirepose-pass", { start: this.Resumed });
+      }
       const Pass = this.Waits++;
-      if (Pass >= 2) {
-        this.Characters.push(this.Pending === null ? "0" : this.Pending);
-        this.Pending = null;
+      if (!this.Replaying) {
+        if (Pass >= 1) this.NextView = this.PassView(0);
+        return true;
       }
-      this.Show(Pass - 1);
-      if (this.Holding) {
-        if (Pass >= 1 && Pass <= Typed.length) this.Program._WebTypedKey(Typed.charCodeAt(Pass - 1));
-        if (Pass === Typed.length + Frames + 2) this.Hold();
+      const Keys = Replay.Keys;
+      if (Pass >= 1 && Pass <= Keys.length) this.Program._WebTypedKey(Keys.charCodeAt(Pass - 1));
+      // The picture asked for is that of the pass before: the one after the keys, and the frames.
+      if (Pass === Keys.length + Replay.Frames + 2) {
+        this.Hold(1);
+        return true;
       }
+      if (performance.now() - this.Yielded < ReplaySlice) return false;
+      this.Catch(1);
+      Status.textContent = "Replaying the link: pass " + (Pass - 1) + " of " +
+        (Keys.length + Replay.Frames + 1) + " (a key or a click goes on live from here).";
+      return true;
+    }
+
+    // The wait of a paced picture: the display's next refresh, or a replay's turn of the
+    // browser, or a held picture's release.
+    Frame() {
+      if (!this.Live()) return Never();
+      const Pass = this.Waits - 1;
       return new Promise((Resolve) => {
-        const Go = () => requestAnimationFrame(() => {
-          if (!this.Live()) return;
-          this.Show(Pass);
-          this.Resumed = performance.now();
-          Resolve();
-        });
-        if (this.Holding && this.Held) {
-          this.Wake = Go;
+        this.Wake = () => {
+          this.Wake = null;
+          if (this.Replaying) {
+            this.Yielded = performance.now();
+            Resolve();
+            return;
+          }
+          requestAnimationFrame(() => {
+            if (!this.Live()) return;
+            this.Shown(Pass, this.NextView);
+            this.Resumed = performance.now();
+            Resolve();
+          });
+        };
+        if (this.Held) return;
+        if (this.Replaying) {
+          const Channel = new MessageChannel();
+          Channel.port1.onmessage = () => { if (this.Live() && this.Wake) this.Wake(); };
+          Channel.port2.postMessage(0);
         } else {
-          Go();
+          this.Wake();
         }
       });
     }
 
-    // The picture the keys and passes so far have made, and the link that makes it again: the
-    // characters of the passes before the one shown, their trailing "0"s as frames.
-    Show(Pass) {
-      if (Pass <= this.Shown) return;
-      this.Shown = Pass;
+    // The canvas shows the picture of Pass, drawn from View; the link makes it again.
+    Shown(Pass, View) {
       Root.dataset.passes = String(Pass);
-      if (this.Source === null) return;
-      for (; this.Linked < Pass - 1; ++this.Linked) {
-        const Character = this.Characters[this.Linked];
-        if (Character === "0") continue;
-        this.Keys += "0".repeat(this.Linked - this.KeysUpTo) + Character;
-        this.KeysUpTo = this.Linked + 1;
-      }
-      Link.href = this.LinkStart + encodeURIComponent(this.Keys) + "&frames=" +
-        String(this.Linked - this.KeysUpTo);
+      if (this.Source === null || View === null || Pass < 1) return;
+      let Address = location.origin + location.pathname + "?model=" +
+        encodeURIComponent(this.Source);
+      if (FixedScale) Address += "&scale=" + FixedScale;
+      Link.href = Address + "&view=" + View;
+      Link.hidden = false;
+    }
+
+    // The canvas brought up to the replay, and the link to its picture, that of the pass Back
+    // passes before the one being drawn.
+    Catch(Back) {
+      if (this.Stale) this.Paint(0, 0, 640, 350);
+      this.Shown(this.Waits - 1 - Back, this.PassView(Back));
     }
 
     // The picture asked for is on the canvas: it stays until a key or a click.
-    Hold() {
+    Hold(Back) {
       if (this.Held) return;
+      this.Catch(Back);
+      this.NextView = this.PassView(0);
+      this.Replaying = false;
       this.Held = true;
       SetState("held");
       Status.textContent = "This view is held: press a key or click the picture to go on.";
       performance.mark("wirepose-held");
     }
 
-    // A key or a click while held: the run goes on live from here.
-    Release() {
-      this.Holding = false;
+    // A key, a click or a new file while held or replaying: the run goes on live from here.
+    GoLive() {
+      if (!this.Live()) return;
+      if (this.Replaying) {
+        this.Catch(1);
+        this.NextView = this.PassView(0);
+        this.Replaying = false;
+      } else if (!this.Held) {
+        return;
+      }
       this.Held = false;
       SetState("running");
       Status.textContent = "";
-      const Wake = this.Wake;
-      this.Wake = null;
-      if (Wake) Wake();
+      this.Poke();
     }
 
+    // A key press on the picture or the page: true when the run took it.
     Key(Event) {
       if (!this.Live()) return false;
-      const State = Root.dataset.state;
-      const AltGraph = Event.getModifierState("AltGraph");
       const Mods = (Event.shiftKey ? 1 : 0) | (Event.ctrlKey ? 2 : 0) |
-        (Event.altKey && !AltGraph ? 4 : 0) | (AltGraph ? 8 : 0);
-      if (this.KeyCall("_WebKeyIsBreak", Event.key, Event.code, Mods)) {
+        (Event.altKey && !Event.getModifierState("AltGraph") ? 4 : 0) |
+        (Event.getModifierState("AltGraph") ? 8 : 0);
+      if (this.Call("_WebKeyIsBreak", [Event.key, Event.code], Mods)) {
+        this.GoLive();
         this.Break = true;
         this.Poke();
         return true;
       }
+      const State = Root.dataset.state;
       if (State === "report") {
         if (Event.key === "Enter") this.Enter();
         return Event.key === "Enter";
       }
-      if (State === "held") {
-        this.Release();
-      } else if (State !== "running" || this.Holding) {
-        return false;  // the held picture is still being made
+      if (!["running", "held", "replaying"].includes(State)) return false;
+      // A lower-case shift letter does what its capital does, as the typed keys of a link do.
+      const Typed = !Event.ctrlKey && !Event.altKey && !Event.metaKey &&
+        "hpkmqi".includes(Event.key) && Event.key.length === 1;
+      if (Typed) {
+        this.TypedKey(Event.key);
+        return true;
       }
-      const Took = this.KeyCall("_WebKeyDown", Event.key, Event.code, Mods);
+      this.GoLive();
+      const Took = this.Call("_WebKeyDown", [Event.key, Event.code], Mods);
       if (Took !== 0) this.Poke();
       return Took !== 0;
     }
 
-    // One of the program's key functions on a key's name and place, and the modifiers.
-    KeyCall(Name, Key, Code, Mods) {
+    // One of the program's functions on texts (each given as a C string), then numbers.
+    Call(Name, Texts, ...Numbers) {
       const P = this.Program;
-      const KeySize = P.lengthBytesUTF8(Key) + 1;
-      const CodeSize = P.lengthBytesUTF8(Code) + 1;
-      const Memory = P._malloc(KeySize + CodeSize);
-      P.stringToUTF8(Key, Memory, KeySize);
-      P.stringToUTF8(Code, Memory + KeySize, CodeSize);
-      const Result = P[Name](Memory, Memory + KeySize, Mods);
+      const Sizes = Texts.map((Text) => P.lengthBytesUTF8(Text) + 1);
+      const Memory = P._malloc(Sizes.reduce((A, B) => A + B, 0));
+      const Pointers = [];
+      Texts.reduce((At, Text, I) => {
+        P.stringToUTF8(Text, At, Sizes[I]);
+        Pointers.push(At);
+        return At + Sizes[I];
+      }, Memory);
+      const Result = P[Name](...Pointers, ...Numbers);
       P._free(Memory);
       return Result;
     }
 
-    // A typed key from the page's buttons, as --keys names it.
+    // A typed key from the page's buttons or gestures, as a link's keys name it.
     TypedKey(Character) {
-      if (!this.Live()) return;
-      if (Root.dataset.state === "held") this.Release();
-      if (Root.dataset.state !== "running" || this.Holding) return;
+      if (!this.Live() || !["running", "held", "replaying"].includes(Root.dataset.state)) return;
+      this.GoLive();
       this.Program._WebTypedKey(Character.charCodeAt(0));
       this.Poke();
     }
 
     Escape() {
-      if (!this.Live()) return;
-      if (Root.dataset.state === "held") this.Release();
-      if (Root.dataset.state !== "running" || this.Holding) return;
-      this.KeyCall("_WebKeyDown", "Escape", "Escape", 0);
+      if (!this.Live() || !["running", "held", "replaying"].includes(Root.dataset.state)) return;
+      this.GoLive();
+      this.Call("_WebKeyDown", ["Escape", "Escape"], 0);
       this.Poke();
     }
 
     Enter() {
-      if (!this.Live()) return;
-      const State = Root.dataset.state;
-      if (State === "report") {
-        SetState("running");
-        this.Poke();
-      } else if (State === "held" || (State === "running" && !this.Holding)) {
-        if (State === "held") this.Release();
-        this.KeyCall("_WebKeyDown", "Enter", "Enter", 0);
-        this.Poke();
-      }
+      if (!this.Live() || Root.dataset.state !== "report") return;
+      SetState("running");
+      this.Poke();
     }
 
-    // Wakes a run that waits for ENTER or for input.
+    // Wakes a run that waits for ENTER, for input or, live, for a picture; a held one stays.
     Poke() {
       const Wake = this.Wake;
-      if (!Wake || (this.Holding && this.Held)) return;
+      if (!Wake || this.Held) return;
       this.Wake = null;
       Wake();
     }
 
     End(Code) {
       if (Current !== this) return;
+      if (this.Replaying && this.Pixels !== 0) this.Catch(0);
       this.Ended = true;
+      if (Code === 3)
+        this.Invalid = this.Program.UTF8ToString(this.Call("_WebInvalidReason", [this.Name]));
+      this.Program = null;  // the run is never woken again: its instance goes with it
+      this.Wake = null;
       Root.dataset.exitCode = String(Code);
       SetState("ended");
-      Status.textContent = "The run ended with exit code " + Code +
-        (Code === 0 ? " (ESC)." : ".") + " Open another model to view it.";
+      Status.textContent = Ending(this, Code);
     }
 
     async Start(Bytes) {
       const Module = await Program();
       if (Current !== this) return;
-      this.Program = await createWireposeRun({
+      const Made = await createWireposeRun({
         wirepose: this.Hooks(),
         noInitialRun: true,
         print: () => {},
@@ -303,23 +418,36 @@
         },
       });
       if (Current !== this) return;
+      this.Program = Made;
+      if (this.View !== null && !this.Call("_WebReadsView", [this.View])) {
+        Fail("view= is not a view (19 groups of hex digits joined by dots).");
+        return;
+      }
+      Made.FS.mkdir(RunFolder);
+      Made.FS.chdir(RunFolder);
       if (Bytes !== null) {
         try {
-          this.Program.FS.writeFile("/" + this.Name, Bytes);
+          Made.FS.writeFile(this.Name, Bytes);
         } catch (Error) {
-          Fail(this.Name + " (" + Bytes.length + " bytes) is too large for this page's memory.");
+          Fail(Error instanceof RangeError
+            ? this.Name + " (" + Bytes.length + " bytes) is too large for this page's memory."
+            : this.Name + " cannot be stored for the viewer: " + Error.message + ".");
           return;
         }
       }
-      this.Program.callMain([this.Name]);
+      const Args = [this.Name];
+      if (this.View !== null) Args.push(this.View);
+      Made.callMain(Args);
     }
   }
 
   // A line of the page's own where no run could start.
   function Fail(Line) {
-    if (Current) Current.Ended = true;
+    if (Current) {
+      Current.Ended = true;
+      Current.Program = null;
+    }
     Status.textContent = Line;
-    Root.dataset.exitCode = "1";
     SetState("ended");
   }
 
@@ -329,22 +457,19 @@
     return Last === "" || Last === "." || Last === ".." ? "model.mdl" : Last;
   }
 
-  async function Open(Name, Source, Bytes) {
-    const R = new Run(RunName(Name), Source);
+  async function Open(Name, Source, Bytes, Why) {
+    if (Current) Current.Ended = true;
+    const R = new Run(RunName(Name), Source, Why);
     Current = R;
     Panel.textContent = "";
     Status.textContent = "";
-    Hint.hidden = true;
     delete Root.dataset.exitCode;
     Root.dataset.passes = "0";
+    document.title = "Wirepose - " + R.Name;
+    Canvas.setAttribute("aria-label", "The wireframe of " + R.Name + ", as the viewer draws it");
     Drawing.fillRect(0, 0, Canvas.width, Canvas.height);
-    if (Source === null) {
-      Link.removeAttribute("href");
-      Link.textContent = "";
-    } else {
-      Link.href = R.LinkStart + "&frames=0";
-      Link.textContent = "Link to this view";
-    }
+    Link.removeAttribute("href");
+    Link.hidden = true;
     try {
       await R.Start(Bytes);
     } catch (Error) {
@@ -352,13 +477,30 @@
     }
   }
 
-  // A model by URL: one that cannot be fetched is a name the run does not find.
+  // A model by URL: http or https, on this site or another that shares it. One that cannot be
+  // fetched is a name the run does not find, and the status line says why.
   async function OpenUrl(Source) {
-    SetState("loading");
-    let Bytes = null;
+    let Address = null;
     try {
-      const Response = await fetch(new URL(Source, location.href));
-      if (Response.ok) {
+      Address = new URL(Source, location.href);
+    } catch (Error) {
+      Address = null;
+    }
+    if (!Address || !["http:", "https:"].includes(Address.protocol)) {
+      document.title = "Wirepose";
+      Fail("model= takes an http or https URL or a path on this site.");
+      return;
+    }
+    SetState("loading");
+    document.title = "Wirepose - " + RunName(Source);
+    let Bytes = null;
+    let Why = null;
+    try {
+      const Response = await fetch(Address);
+      if (!Response.ok) {
+        Why = "could not fetch " + Source + ": HTTP " + Response.status +
+          (Response.statusText ? " " + Response.statusText : "");
+      } else {
         const Size = Number(Response.headers.get("Content-Length") || 0);
         if (Size > LargestFile) throw new RangeError("too large");
         Bytes = new Uint8Array(await Response.arrayBuffer());
@@ -368,14 +510,19 @@
         Fail(RunName(Source) + " is too large for this page's memory.");
         return;
       }
+      Why = "could not reach the host of " + Address.href;
     }
-    await Open(Source, Source, Bytes);
+    await Open(Source, Source, Bytes, Why);
   }
 
-  async function OpenFile(File) {
+  // A file picked or dropped; Read is called once its bytes are read, or cannot be.
+  async function OpenFile(File, Read = () => {}) {
     if (!File) return;
+    if (Current) Current.Ended = true;
     SetState("loading");
+    document.title = "Wirepose - " + RunName(File.name);
     if (File.size > LargestFile) {
+      Read();
       Fail(File.name + " (" + File.size + " bytes) is too large for this page's memory.");
       return;
     }
@@ -385,20 +532,24 @@
     } catch (Error) {
       Fail(File.name + " cannot be read: " + Error.message);
       return;
+    } finally {
+      Read();
     }
-    await Open(File.name, null, Bytes);
+    await Open(File.name, null, Bytes, null);
   }
 
+  // Keys steer where the focus is on the picture or on the page itself; Tab, and Enter or Space
+  // on a control, are the browser's.
   document.addEventListener("keydown", (Event) => {
-    if (Event.target === Picker || !Current) return;
+    if (!Current || Event.key === "Tab") return;
+    const Target = Event.target;
+    if (Target !== Canvas && Target !== document.body && Target !== Root) return;
     if (Current.Key(Event)) Event.preventDefault();
   });
-  Canvas.addEventListener("click", () => {
-    if (Current && Root.dataset.state === "held") Current.Release();
-  });
+  Canvas.addEventListener("click", () => { if (Current) Current.GoLive(); });
   EnterButton.addEventListener("click", () => { if (Current) Current.Enter(); });
-  // A button clicked keeps no focus, so that a key typed later (Space, ENTER) is the run's key
-  // and never presses the button again.
+  // A button clicked with the mouse keeps no focus, so that a key typed later (Space, ENTER) is
+  // the run's key and never presses the button again.
   for (const Button of document.querySelectorAll("button")) {
     Button.addEventListener("mousedown", (Event) => Event.preventDefault());
   }
@@ -412,7 +563,62 @@
       }
     });
   }
-  Picker.addEventListener("change", () => OpenFile(Picker.files[0]));
+
+  // Touch on the picture does what the keys do: a swipe turns (a key each 40 CSS pixels), a
+  // pinch zooms (a key each tenth wider or narrower), a double tap freezes.
+  const Touches = new Map();
+  let Gesture = null;
+  let LastTap = 0;
+  const Press = (Character) => { if (Current) Current.TypedKey(Character); };
+  const Spread = () => {
+    const [A, B] = [...Touches.values()];
+    return Math.hypot(A.X - B.X, A.Y - B.Y);
+  };
+  Canvas.addEventListener("pointerdown", (Event) => {
+    if (Event.pointerType !== "touch") return;
+    Canvas.setPointerCapture(Event.pointerId);
+    Touches.set(Event.pointerId, { X: Event.clientX, Y: Event.clientY });
+    if (Touches.size === 1) {
+      Gesture = { X: Event.clientX, Y: Event.clientY, Moved: false, Since: performance.now() };
+    } else if (Touches.size === 2) {
+      Gesture = { Spread: Spread(), Moved: true };
+    }
+  });
+  Canvas.addEventListener("pointermove", (Event) => {
+    if (!Touches.has(Event.pointerId) || !Gesture) return;
+    Touches.set(Event.pointerId, { X: Event.clientX, Y: Event.clientY });
+    if (Gesture.Spread !== undefined) {
+      if (Touches.size < 2) return;
+      for (const Now = Spread(); Now >= Gesture.Spread * 1.1; Gesture.Spread *= 1.1) Press("+");
+      for (const Now = Spread(); Now <= Gesture.Spread / 1.1; Gesture.Spread /= 1.1) Press("-");
+      return;
+    }
+    const Step = 40;
+    for (; Event.clientX - Gesture.X >= Step; Gesture.X += Step) Press("6");
+    for (; Gesture.X - Event.clientX >= Step; Gesture.X -= Step) Press("4");
+    for (; Event.clientY - Gesture.Y >= Step; Gesture.Y += Step) Press("2");
+    for (; Gesture.Y - Event.clientY >= Step; Gesture.Y -= Step) Press("8");
+    if (Math.abs(Event.clientX - Gesture.X) > 10 || Math.abs(Event.clientY - Gesture.Y) > 10)
+      Gesture.Moved = true;
+  });
+  const Lift = (Event) => {
+    if (!Touches.delete(Event.pointerId)) return;
+    if (Touches.size > 0) return;
+    const Tap = Gesture && !Gesture.Moved && performance.now() - Gesture.Since < 300;
+    Gesture = null;
+    if (!Tap) return;
+    if (performance.now() - LastTap < 400) {
+      LastTap = 0;
+      Press("5");
+    } else {
+      LastTap = performance.now();
+    }
+  };
+  Canvas.addEventListener("pointerup", Lift);
+  Canvas.addEventListener("pointercancel", Lift);
+
+  // The same file picked twice opens twice.
+  Picker.addEventListener("change", () => OpenFile(Picker.files[0], () => { Picker.value = ""; }));
   document.addEventListener("dragover", (Event) => {
     Event.preventDefault();
     document.body.classList.add("drop");

@@ -1,8 +1,11 @@
 // The viewer on a web page: the page puts the model in the run's own files, under its name, and
-// starts the run on it. A file with the later layout's structure is shown as its conversion, as
+// starts the run on it, from the model's first view or from a linked view (a second argument, the
+// text of a view point). A file with the later layout's structure is shown as its conversion, as
 // wirepose-open shows it; one that the converter refuses for what it holds ends with the
 // converter's line. The page's keys and the link it keeps go through the functions below.
 #include <emscripten.h>
+
+#include <sys/stat.h>
 
 #include <array>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
 #include "view3d/view_state.h"
+#include "view3d/view_text.h"
 
 namespace {
 
@@ -50,16 +54,49 @@ void ConvertIfLater(const std::string& Name) {
   }
 }
 
+// The states the pass being drawn and the one before it started from: the views of the pictures
+// they show.
+std::array<ViewPoint, 2> PassStarts;
+
+void KeepPassStart(const View& State, const Model& M) {
+  PassStarts[1] = PassStarts[0];
+  PassStarts[0] = ViewPointOf(State, M.CurrentFrame);
+}
+
 }  // namespace
 
 int main(int ArgCount, char** Args) {
-  if (ArgCount == 2) ConvertIfLater(Args[1]);
-  RunProgram(ArgCount, Args);
+  if (ArgCount >= 2) ConvertIfLater(Args[1]);
+  RunHooks Hooks = {.BeforePass = KeepPassStart};
+  if (ArgCount >= 3) Hooks.Start = ReadViewText(Args[2]);  // the page has read it once already
+  RunProgram(ArgCount, Args, Hooks);
 }
 
-// The character of a link's keys that does what the code the run took does.
-extern "C" EMSCRIPTEN_KEEPALIVE int WebTypedCharacter(int Code) {
-  return TypedCharacterOf(static_cast<uint8_t>(Code));
+// Whether Text is a view point's text, which a run can start from.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebReadsView(const char* Text) {
+  return ReadViewText(Text) ? 1 : 0;
+}
+
+// The text of the view point the pass being drawn (Back 0) or the one before it (Back 1) started
+// from.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPassView(int Back) {
+  static std::string Text;
+  Text = ViewText(PassStarts[Back == 0 ? 0 : 1]);
+  return Text.c_str();
+}
+
+// Why the file Name is invalid, as wirepose-render words it, for a run that ended so.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebInvalidReason(const char* Name) {
+  static Model M;  // too large for the stack
+  static std::string Reason;
+  M = Model{};
+  LoadModel(M, Name);
+  struct stat Info = {};
+  const int64_t Size = fstat(M.ModelFile.Fd, &Info) == 0 ? Info.st_size : 0;
+  Reason = InvalidReason(M, Size);
+  if (M.ModelFile.Fd >= 0) CloseFile(M.ModelFile);
+  if (Reason.empty()) Reason = "a read failed";
+  return Reason.c_str();
 }
 
 // A character of a link's keys given to the run as its key: 1 buffered, 2 dropped, 0 not a key.

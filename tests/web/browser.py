@@ -96,21 +96,25 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
-    def new_page(self, width=1400, height=900):
+    def new_page(self, width=1400, height=900, scale=1):
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})
-        return Page(self, target, session["sessionId"], width, height)
+        return Page(self, target, session["sessionId"], width, height, scale)
 
 
 class Page:
-    def __init__(self, browser, target, session, width, height):
+    def __init__(self, browser, target, session, width, height, scale):
         self.browser = browser
         self.target = target
         self.session = session
         self.call("Page.enable")
         self.call("Runtime.enable")
+        self.resize(width, height, scale)
+
+    def resize(self, width, height, scale=1):
+        """The window's size in CSS pixels, and its device pixels per CSS pixel."""
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
 
     def call(self, method, params=None, timeout=30):
         return self.browser.call(method, params, self.session, timeout)
@@ -155,12 +159,50 @@ class Page:
         """A key pressed and released, as a keyboard gives it."""
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
                 "modifiers": modifiers, "isKeypad": keypad}
+        # The keys whose default actions a test asks of the browser (a control pressed, the
+        # focus moved) need their key code too.
+        if key in ("Enter", "Tab", " ", "Escape"):
+            down["windowsVirtualKeyCode"] = {"Enter": 13, "Tab": 9, " ": 32, "Escape": 27}[key]
         if text:
             down["text"] = text
             down["unmodifiedText"] = text
         self.call("Input.dispatchKeyEvent", down)
         self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                              "modifiers": modifiers, "isKeypad": keypad})
+
+    def front(self):
+        """The page in front: a page behind others gets no animation frames."""
+        self.call("Page.bringToFront")
+
+    def touch(self, kind, points):
+        """Fingers at (x, y) in CSS pixels: kind touchStart, touchMove or touchEnd."""
+        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+            {"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def watch_instances(self):
+        """From the next page on, a weak reference to each wasm instance the page makes."""
+        self.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.WatchedInstances = [];
+            const Instantiate = WebAssembly.instantiate;
+            WebAssembly.instantiate = function (...Args) {
+              return Instantiate.apply(this, Args).then((Made) => {
+                WatchedInstances.push(new WeakRef(Made.instance || Made));
+                return Made;
+              });
+            };"""})
+
+    def instances(self):
+        """How many of the instances watched the page still holds, once the collector has run
+        (twice: what a task of the page's just dropped may need a second pass)."""
+        for _ in range(2):
+            self.evaluate("0")
+            self.call("HeapProfiler.collectGarbage")
+        return self.evaluate("WatchedInstances.filter((Instance) => Instance.deref()).length")
+
+    def heap(self):
+        """The bytes of the page's script heap in use, once the collector has run."""
+        self.call("HeapProfiler.collectGarbage")
+        return self.call("Runtime.getHeapUsage")["usedSize"]
 
     def click(self, selector):
         box = self.evaluate("(() => { const e = document.querySelector(%s); "
@@ -190,3 +232,15 @@ class Page:
 
     def close(self):
         self.browser.call("Target.closeTarget", {"targetId": self.target})
+
+
+def open_browser(kind="chromium"):
+    """The browser a test runs in, by name: "chromium" (this module's, over DevTools) or
+    "firefox" (firefox.py's, over WebDriver BiDi; it needs the websocket module). Both give
+    the same Page, save what firefox.py says Firefox cannot do."""
+    if kind == "chromium":
+        return Browser()
+    if kind == "firefox":
+        import firefox
+        return firefox.Browser()
+    raise BrowserError("no such browser: %r (chromium or firefox)" % kind)

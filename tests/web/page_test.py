@@ -1,12 +1,16 @@
-"""The viewer's web page in headless Chromium: its pictures against wirepose-render's, its panel
-against the viewer's console, live keys and links, files picked and dropped, hostile files, and the
-site's size.
-  page_test.py SITE BUILD SOURCE [TEST ...]
+"""The viewer's web page in headless Chromium (or Firefox, where a test says so): its pictures
+against wirepose-render's, its panel against the viewer's console, live keys, touch and links to
+views, replays, files picked and dropped, hostile files and names, what the page says, its
+instances, its first screen at any window size, its policy and the site's size.
+  page_test.py [--firefox] SITE BUILD SOURCE [TEST ...]
 SITE is the folder scripts/web.sh made, BUILD the native build folder (wirepose, wirepose-render,
-fixtures/), SOURCE the project's folder. Exit code 0 when every test passes."""
+fixtures/), SOURCE the project's folder. With no TEST, every test the browser runs. Exit code 0
+when every test asked for ran and passed; a name no test has is a failure.
+  page_test.py --list [--firefox]   the names of the tests, one a line"""
 
 import base64
 import functools
+import json
 import http.server
 import os
 import shutil
@@ -16,18 +20,28 @@ import tempfile
 import threading
 import time
 import traceback
+from urllib.parse import parse_qs, urlencode, urlparse
 
 import browser
 
-SITE, BUILD, SOURCE = sys.argv[1:4]
-CHOSEN = sys.argv[4:]
+ARGUMENTS = sys.argv[1:]
+LISTING = "--list" in ARGUMENTS
+KIND = "firefox" if "--firefox" in ARGUMENTS else "chromium"
+ARGUMENTS = [a for a in ARGUMENTS if a not in ("--list", "--firefox")]
+SITE, BUILD, SOURCE = ([os.path.abspath(a) for a in ARGUMENTS[:3]] + ["", "", ""])[:3]
+CHOSEN = ARGUMENTS[3:]
 FIXTURES = os.path.join(BUILD, "fixtures")
+TORUS = os.path.join(SOURCE, "samples/torus.mdl")
 TESTS = []
 
 
-def test(function):
-    TESTS.append(function)
-    return function
+def test(function=None, firefox=False):
+    """A test of the page; with firefox=True it runs in Firefox too."""
+    def register(f):
+        f.firefox = firefox
+        TESTS.append(f)
+        return f
+    return register(function) if function else register
 
 
 class Failure(Exception):
@@ -81,13 +95,23 @@ def canvas_pixels(page):
     return pixels_of_png(base64.b64decode(url.split(",", 1)[1]))
 
 
-def rendered_pixels(model, keys, frames, scale):
+def render(model, keys="", frames=0, scale=1, view=None):
+    """wirepose-render's picture of the model (its RGBA bytes), and the view it ends on."""
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "picture.png")
-        subprocess.run([os.path.join(BUILD, "wirepose-render"), "--keys", keys, "--frames",
-                        str(frames), "--scale", str(scale), model, out], check=True)
+        options = ["--view", view] if view else []
+        run = subprocess.run([os.path.join(BUILD, "wirepose-render"), "--verbose", "--keys", keys,
+                              "--frames", str(frames), "--scale", str(scale)] + options +
+                             [model, out], check=True, stderr=subprocess.PIPE)
         with open(out, "rb") as picture:
-            return pixels_of_png(picture.read())
+            pixels = pixels_of_png(picture.read())
+    ends = [line for line in run.stderr.decode().splitlines()
+            if line.startswith("wirepose-render: view ")]
+    return pixels, ends[-1][len("wirepose-render: view "):]
+
+
+def rendered_pixels(model, keys, frames, scale):
+    return render(model, keys, frames, scale)[0]
 
 
 def state(page):
@@ -108,8 +132,23 @@ def viewer_console(model):
 
 
 def url(server, **parameters):
-    from urllib.parse import urlencode
     return server.base + "index.html?" + urlencode(parameters)
+
+
+def link(page):
+    return page.evaluate("document.getElementById('link').href")
+
+
+def view_of(address):
+    return parse_qs(urlparse(address).query)["view"][0]
+
+
+def status(page):
+    return page.evaluate("document.getElementById('status').textContent")
+
+
+def held(page):
+    page.wait_for("document.documentElement.dataset.state === 'held'")
 
 
 def later_refused():
@@ -119,7 +158,7 @@ def later_refused():
     return bytes(data)
 
 
-@test
+@test(firefox=True)
 def pictures_are_the_renderers(b, server):
     """Each model at each scale, after keys and frames: the canvas is wirepose-render's PNG."""
     cases = [("torus.mdl", os.path.join(SOURCE, "samples/torus.mdl"), "22227", 30),
@@ -193,7 +232,7 @@ def wait_at_rest(page):
         time.sleep(0.4)
 
 
-@test
+@test(firefox=True)
 def live_keys_and_the_link(b, server):
     """ENTER, keys with pauses between them, a turn, a freeze; the link holds that picture."""
     server.put_file("torus.mdl", os.path.join(SOURCE, "samples/torus.mdl"))
@@ -210,10 +249,10 @@ def live_keys_and_the_link(b, server):
         page.key(key, code, text=text, keypad=keypad)
     wait_at_rest(page)
     shown = canvas_pixels(page)
-    link = page.evaluate("document.getElementById('link').href")
-    check("keys=" in link and "frames=" in link, "the link is %r" % link)
+    address = link(page)
+    check("view=" in address and "keys=" not in address, "the link is %r" % address)
     other = b.new_page()
-    other.go(link)
+    other.go(address)
     other.wait_for("document.documentElement.dataset.state === 'held'")
     check(canvas_pixels(other) == shown, "the link's picture differs from the page's")
     other.close()
@@ -234,12 +273,12 @@ def files_picked_and_dropped(b, server):
     check(state(page) == "empty", "the page without a model is not empty")
     page.pick_file("#open", picked)
     page.wait_for("document.documentElement.dataset.state === 'held'")
-    check(canvas_pixels(page) == rendered_pixels(picked, "2", 0, 2), "the picked file's picture")
+    check(canvas_pixels(page) == rendered_pixels(picked, "2", 0, 1), "the picked file's picture")
     check(page.evaluate("document.getElementById('link').href") == "", "a link for a file")
     page.drop_file(dropped)
     page.wait_for("document.documentElement.dataset.state === 'held' && "
                   "document.title === 'Wirepose - picture.mdl'")
-    check(canvas_pixels(page) == rendered_pixels(dropped, "2", 0, 2), "the dropped file's picture")
+    check(canvas_pixels(page) == rendered_pixels(dropped, "2", 0, 1), "the dropped file's picture")
     check(page.errors() == [], "script errors: %s" % page.errors())
     page.close()
 
@@ -258,10 +297,9 @@ def hostile_files_end_with_the_viewers_text(b, server):
         page.wait_for("['held', 'ended'].includes(document.documentElement.dataset.state)")
         if state(page) == "ended":
             text = panel(page)
-            check(text.endswith("without parameters\n") or "Runtime error" in text
-                  or text.startswith("wirepose-convert: ") or
-                  page.evaluate("document.getElementById('status').textContent") != "",
-                  "%s ended with %r" % (path, text))
+            check((text.endswith("without parameters\n") or "Runtime error" in text
+                   or text.startswith("wirepose-convert: ")) and status(page) != "",
+                  "%s ended with %r, and %r" % (path, text, status(page)))
     check(page.errors() == [], "script errors: %s" % page.errors())
     page.close()
 
@@ -270,20 +308,375 @@ def hostile_files_end_with_the_viewers_text(b, server):
 def the_site_is_small(b, server):
     """At most 512 KiB of files, and nothing but them."""
     names = sorted(os.listdir(SITE))
-    check(names == ["index.html", "page.js", "wirepose-web.js", "wirepose-web.wasm"],
+    check(names == ["index.html", "page.css", "page.js", "wirepose-web.js", "wirepose-web.wasm"],
           "the site holds %s" % names)
     size = sum(os.path.getsize(os.path.join(SITE, n)) for n in names)
     check(size <= 524288, "the site is %d bytes" % size)
 
 
+def pick(page, path, until="report"):
+    page.pick_file("#open", path)
+    page.wait_for("document.documentElement.dataset.state === '%s'" % until)
+
+
+def live(page, path):
+    """A run of the file, past its report."""
+    pick(page, path)
+    page.key("Enter", "Enter", text="\r")
+    page.wait_for("document.documentElement.dataset.state === 'running'")
+
+
+@test
+def a_run_that_ends_or_is_left_lets_its_instance_go(b, server):
+    """ESC, each exit code, a fatal stop, Ctrl+Break, and a run left at its report, running, held
+    or replaying: after 20 rounds of each at most one instance is held, the run's own, and the
+    page's script heap does not grow with them."""
+    invalid = os.path.join(FIXTURES, "cut_triangles.mdl")
+    missing = os.path.join(FIXTURES, "missing_frames.mdl")
+    page = b.new_page()
+    page.watch_instances()
+
+    def ended(code):
+        page.wait_for("document.documentElement.dataset.state === 'ended'")
+        check(page.evaluate("document.documentElement.dataset.exitCode") == code,
+              "the exit code is not " + code)
+
+    ways = [
+        ("ESC", lambda: (live(page, TORUS), page.key("Escape", "Escape", text="\x1b"),
+                         ended("0"))),
+        ("an invalid file", lambda: (pick(page, invalid, "ended"), ended("3"))),
+        ("a fatal stop", lambda: (live(page, missing), page.key(" ", "Space", text=" "),
+                                  page.key(" ", "Space", text=" "),
+                                  ended("100"))),
+        ("Ctrl+Break", lambda: (live(page, TORUS), page.key("Pause", "Pause", modifiers=2),
+                                ended("255"))),
+        ("left at its report", lambda: pick(page, TORUS)),
+        ("left running", lambda: live(page, TORUS)),
+    ]
+    page.go(server.base + "index.html")
+    heaps = []
+    for round in range(20):
+        for what, way in ways:
+            way()
+            held = page.instances()
+            check(held <= 1, "%s, round %d: %d instances are held" % (what, round, held))
+        heaps.append(page.heap())
+    for what, query in (("held", "frames=0"), ("replaying", "keys=2&frames=100000000")):
+        page.go(server.base + "index.html?" + query)
+        for _ in range(10):
+            pick(page, TORUS, what)
+        held = page.instances()
+        check(held <= 1, "runs left %s: %d instances are held" % (what, held))
+    check(heaps[-1] < heaps[1] + (1 << 20), "the heap grew from %d to %d bytes" % (heaps[1], heaps[-1]))
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
+def inside(box, width, height):
+    return box["left"] >= 0 and box["top"] >= 0 and box["right"] <= width + 0.5 and \
+        box["bottom"] <= height + 0.5
+
+
+def box(page, selector):
+    return page.evaluate("(() => { const r = document.querySelector(%s).getBoundingClientRect(); "
+                         "return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; "
+                         "})()" % json.dumps(selector))
+
+
+@test
+def the_first_screen_shows_the_picture_and_what_to_press(b, server):
+    """At each window size and pixel density, without scrolling: the whole picture at a whole
+    number of device pixels per page pixel, and the report's first lines with ENTER, then the
+    steering keys; chosen again when the window changes size."""
+    server.put_file("torus.mdl", TORUS)
+    sizes = [(360, 640, 2), (360, 640, 3), (390, 844, 3), (800, 600, 1), (1280, 800, 2),
+             (1366, 768, 1), (1440, 900, 1), (1536, 864, 1), (1920, 1080, 1), (2560, 1440, 1),
+             (1366, 768, 2)]
+    page = b.new_page()
+    for width, height, density in sizes:
+        where = "%d x %d at %d" % (width, height, density)
+        page.resize(width, height, density)
+        page.go(url(server, model="torus.mdl"))
+        page.wait_for("document.documentElement.dataset.state === 'report'")
+        picture = box(page, "#screen")
+        across = (picture["right"] - picture["left"]) * density / 640
+        check(across > 0.99 and abs(across - round(across)) < 0.01,
+              "%s: %.3f device pixels per page pixel" % (where, across))
+        check(inside(picture, width, height), "%s: the picture is at %s" % (where, picture))
+        check(inside(box(page, "#enter"), width, height), "%s: ENTER is not on screen" % where)
+        report = box(page, "#console")
+        check(report["top"] >= 0 and report["top"] + 60 <= height,
+              "%s: the report's first lines are at %s" % (where, report))
+        page.key("Enter", "Enter", text="\r")
+        page.wait_for("document.documentElement.dataset.state === 'running'")
+        check(inside(box(page, "#keys"), width, height), "%s: the keys are not on screen" % where)
+        check(page.evaluate("scrollY") == 0, "%s: the page scrolled" % where)
+    # Narrower than the picture at one device pixel a page pixel: its full size, in a frame that
+    # scrolls sideways; wider again, larger again.
+    for width, height, wide in ((1400, 900, 640), (480, 800, 640), (1920, 1080, 1280)):
+        page.resize(width, height, 1)
+        page.wait_for("document.getElementById('screen').getBoundingClientRect().width === %d"
+                      % wide)
+    page.resize(480, 800, 1)
+    page.wait_for("document.getElementById('picture').scrollWidth > "
+                  "document.getElementById('picture').clientWidth")
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
+@test
+def a_link_is_the_view_itself(b, server):
+    """Views made by keys and frames (turning, zoomed, shifted, stepped, frozen), live and after
+    ESC: each link holds the renderer's own text of the view, its page the same picture, and the
+    same pictures after more passes; wirepose-render --view draws it too. A view that cannot be
+    read starts nothing; one of any bits is drawn as the renderer draws it."""
+    sphere = os.path.join(FIXTURES, "sphere.mdl")
+    stepped = os.path.join(FIXTURES, "picture.mdl")
+    for name, path in (("torus.mdl", TORUS), ("sphere.mdl", sphere), ("picture.mdl", stepped)):
+        server.put_file(name, path)
+    page = b.new_page()
+    other = b.new_page()
+    for name, path, keys, frames in (("torus.mdl", TORUS, "2222", 5),
+                                     ("torus.mdl", TORUS, "+++--7", 3),
+                                     ("sphere.mdl", sphere, "KKMQ5", 2),
+                                     ("picture.mdl", stepped, "  \\ 6", 4),
+                                     ("sphere.mdl", sphere, "775", 0)):
+        page.go(url(server, model=name, keys=keys, frames=frames))
+        held(page)
+        address = link(page)
+        shown, view = render(path, keys, frames)
+        check(canvas_pixels(page) == shown, "%s %r %d: the picture" % (name, keys, frames))
+        check(view_of(address) == view and len(view) <= 200 and "keys=" not in address,
+              "%s %r %d: the link is %r, the renderer's view %r" % (name, keys, frames, address,
+                                                                  view))
+        other.go(address)
+        held(other)
+        check(canvas_pixels(other) == shown, "%s %r: the link's picture" % (name, keys))
+        check(link(other) == address, "%s %r: the link's own link differs" % (name, keys))
+        other.go(address + "&frames=7")
+        held(other)
+        later = render(path, keys, frames + 7)[0]
+        check(canvas_pixels(other) == later and render(path, "", 7, view=view)[0] == later,
+              "%s %r: 7 passes on from the link" % (name, keys))
+    # Live, then after ESC.
+    page.front()
+    page.go(url(server, model="torus.mdl"))
+    page.wait_for("document.documentElement.dataset.state === 'report'")
+    page.key("Enter", "Enter", text="\r")
+    for key, code, text in (("8", "Numpad8", "8"), ("+", "NumpadAdd", "+"), ("5", "Numpad5", "5")):
+        page.key(key, code, text=text, keypad=True)
+        time.sleep(0.2)
+    wait_at_rest(page)
+    for step in ("live", "after ESC"):
+        shown, address = canvas_pixels(page), link(page)
+        other.go(address)
+        held(other)
+        check(canvas_pixels(other) == shown, "%s: the link's picture differs" % step)
+        page.key("Escape", "Escape", text="\x1b")
+        page.wait_for("document.documentElement.dataset.state === 'ended'")
+    # Unreadable, then any bits.
+    for bad in ("zzz", view[:-1], view + ".0", view.replace(".", "-")):
+        other.go(url(server, model="torus.mdl", view=bad))
+        other.wait_for("document.documentElement.dataset.state === 'ended'")
+        check(status(other).startswith("view= is not a view") and panel(other) == "" and
+              other.evaluate("document.documentElement.dataset.exitCode") is None,
+              "%r: %r" % (bad, status(other)))
+        with tempfile.TemporaryDirectory() as folder:
+            code = subprocess.run([os.path.join(BUILD, "wirepose-render"), "--view", bad, TORUS,
+                                   os.path.join(folder, "out.png")],
+                                  stderr=subprocess.DEVNULL).returncode
+        check(code == 2, "%r: the renderer's exit code is %d" % (bad, code))
+    for hostile in (".".join(["8000"] * 3 + ["7fc00001", "7f800000", "ff800000"] +
+                             ["7f7fffff", "00000001", "80000000"] * 3 + ["ff7fffff"] * 3 +
+                             ["00000000"]),
+                    ".".join(["7fff"] * 3 + ["3f800000"] * 3 + ["7fc00000"] * 12 +
+                             ["00000000"])):
+        other.go(url(server, model="sphere.mdl", view=hostile, frames=2))
+        held(other)
+        check(canvas_pixels(other) == render(sphere, "", 2, view=hostile)[0],
+              "%s: the picture differs from the renderer's" % hostile)
+    check(page.errors() == [] and other.errors() == [], "script errors: %s %s"
+          % (page.errors(), other.errors()))
+    page.close()
+    other.close()
+
+
+@test
+def a_replay_does_not_wait_for_the_display_and_a_key_goes_live(b, server):
+    """keys=K&frames=N replayed at the program's own pace: the renderer's picture; a long one
+    answers while it runs and stops where it is at a key, which then acts as it would."""
+    sphere = os.path.join(FIXTURES, "sphere.mdl")
+    server.put_file("sphere.mdl", sphere)
+    page = b.new_page()
+    page.go(url(server, model="sphere.mdl", keys="2222", frames=2000))
+    page.wait_for("document.documentElement.dataset.state === 'held'", 120)
+    check(canvas_pixels(page) == rendered_pixels(sphere, "2222", 2000, 1), "frames=2000 differs")
+    page.go(url(server, model="sphere.mdl", keys="22", frames=100000000))
+    page.wait_for("document.getElementById('status').textContent.startsWith('Replaying')")
+    page.wait_for("document.documentElement.dataset.passes > 100")
+    page.key("5", "Numpad5", text="5", keypad=True)
+    page.wait_for("document.documentElement.dataset.state === 'running'")
+    wait_at_rest(page)
+    spins = view_of(link(page)).split(".")[3:6]
+    check(spins == ["00000000"] * 3, "the key did not freeze the view: %s" % spins)
+    check(int(page.evaluate("document.documentElement.dataset.passes")) < 100000000,
+          "the replay ran to its end")
+    page.key("Escape", "Escape", text="\x1b")
+    page.wait_for("document.documentElement.dataset.exitCode === '0'")
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
+@test
+def keys_and_touch_do_what_the_readme_says(b, server):
+    """Lower-case shift letters as their capitals; Tab moves the focus; Enter on a focused button
+    presses it; the same file picked twice opens twice; a pinch zooms, a swipe turns and a double
+    tap freezes, each as the keys they stand for."""
+    server.put_file("torus.mdl", TORUS)
+    page = b.new_page()
+    page.go(url(server, model="torus.mdl"))
+    page.wait_for("document.documentElement.dataset.state === 'report'")
+    page.key("Enter", "Enter", text="\r")
+
+    def view(rest=True):
+        if rest:
+            wait_at_rest(page)
+        return view_of(link(page))
+
+    for key, code, modifiers, keys in (("k", "KeyK", 0, "K"), ("K", "KeyK", 8, "KK"),
+                                       ("q", "KeyQ", 0, "KKQ")):
+        page.key(key, code, text=key, modifiers=modifiers)
+        check(view() == render(TORUS, keys)[1], "%r does not do what %r does" % (key, keys))
+    before = view()
+    page.key("Tab", "Tab")
+    check(page.evaluate("document.activeElement.id") == "screen", "Tab did not reach the picture")
+    page.key("Tab", "Tab")
+    check(page.evaluate("document.activeElement.dataset.key") == "7" and view() == before,
+          "the second Tab did not reach the first button, or was a key")
+    page.evaluate("document.querySelector('[data-key=\"+\"]').focus()")
+    page.key("Enter", "Enter", text="\r")
+    # At rest, as the renderer's view is some passes after the key: the turn of a still view
+    # still moves the basis's tiniest entries for a pass or two.
+    check(view() == render(TORUS, "KKQ+", 5)[1], "Enter on + did not zoom (or froze)")
+    page.evaluate("document.activeElement.blur()")
+    page.go(url(server, model="torus.mdl", frames=0))
+    held(page)
+    centre = box(page, "#screen")
+    x, y = (centre["left"] + centre["right"]) / 2, (centre["top"] + centre["bottom"]) / 2
+    page.touch("touchStart", [(x - 50, y), (x + 50, y)])
+    page.touch("touchMove", [(x - 62, y), (x + 62, y)])
+    page.touch("touchMove", [(x - 65, y), (x + 65, y)])
+    page.touch("touchEnd", [])
+    check(view() == render(TORUS, "++", 5)[1], "a pinch from 100 to 130 pixels is not ++")
+    page.touch("touchStart", [(x - 40, y)])
+    for step in range(1, 5):
+        page.touch("touchMove", [(x - 40 + 22 * step, y)])
+    page.touch("touchEnd", [])
+    time.sleep(0.2)
+    check(view(False).split(".")[3:6] == render(TORUS, "++66")[1].split(".")[3:6],
+          "a swipe of 88 pixels to the right is not 66")
+    for _ in range(2):
+        page.touch("touchStart", [(x, y)])
+        page.touch("touchEnd", [])
+    check(view().split(".")[3:6] == ["00000000"] * 3, "a double tap did not freeze")
+    check(page.evaluate("scrollY") == 0, "the touches moved the page")
+    page.go(server.base + "index.html")
+    for _ in range(2):  # the same file picked again: a new run, from its report
+        live(page, TORUS)
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
+@test
+def the_page_says_what_went_wrong_and_fetches_only_what_it_may(b, server):
+    """Names that are the run's own folders open; each failure to fetch has its line, an invalid
+    file the renderer's reason, exit 100 its own; the title names the file; ENTER and the link
+    only when they serve; a data: or javascript: model is refused; an inline script does not
+    run; the controls have names, and what changes is announced."""
+    for name in ("tmp", "dev", "proc"):
+        server.put_file(name, TORUS)
+    invalid = server.put_file("cut.mdl", os.path.join(FIXTURES, "cut_triangles.mdl"))
+    server.put_file("missing_frames.mdl", os.path.join(FIXTURES, "missing_frames.mdl"))
+    page = b.new_page()
+    for name in ("tmp", "dev", "proc"):
+        page.go(url(server, model=name, frames=0))
+        held(page)
+        check(page.evaluate("document.title") == "Wirepose - " + name, "the title for " + name)
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(TORUS, os.path.join(folder, "dev"))
+        page.go(server.base + "index.html?frames=0")
+        pick(page, os.path.join(folder, "dev"), "held")
+    with tempfile.TemporaryDirectory() as folder:
+        reason = subprocess.run([os.path.join(BUILD, "wirepose-render"), invalid,
+                                 os.path.join(folder, "out.png")],
+                                stderr=subprocess.PIPE).stderr.decode().strip()
+    reason = reason[reason.index("the model is invalid: "):]
+    visible = "document.getElementById('%s').getClientRects().length > 0"
+    for model, says, code in (
+            ("missing.mdl", "could not fetch missing.mdl: HTTP 404 File not found", "2"),
+            ("http://127.0.0.1:1/none.mdl", "could not reach the host of "
+                                            "http://127.0.0.1:1/none.mdl", "2"),
+            ("cut.mdl", "cut.mdl: " + reason, "3"),
+            ("missing_frames.mdl", None, "100"),
+            ("data:application/octet-stream;base64,AAAA",
+             "model= takes an http or https URL or a path on this site.", None),
+            ("javascript:alert(1)", "model= takes an http or https URL or a path on this site.",
+             None)):
+        page.go(url(server, model=model, keys="  " if code == "100" else "", frames=0))
+        page.wait_for("document.documentElement.dataset.state === 'ended'")
+        if says is None:
+            check("lacks the frame that Space or \\ reached" in status(page),
+                  "exit 100 says %r" % status(page))
+        else:
+            check(status(page) == says, "%s: the status says %r" % (model, status(page)))
+        check(page.evaluate("document.documentElement.dataset.exitCode") == code,
+              "%s: the exit code" % model)
+        # After a picture, the link to it stays; before one, none is offered.
+        check(not page.evaluate(visible % "enter") and
+              page.evaluate(visible % "link") == (code == "100"),
+              "%s: ENTER or the link is offered, or the link is not" % model)
+        title = "Wirepose" if code is None else "Wirepose - " + model.split("/")[-1]
+        check(page.evaluate("document.title") == title, "%s: the title is %r"
+              % (model, page.evaluate("document.title")))
+    check(page.evaluate("""(() => { const S = document.createElement("script");
+        S.textContent = "window.Injected = 1"; document.body.append(S);
+        return window.Injected === undefined; })()"""), "an inline script ran")
+    page.go(url(server, model="tmp"))
+    page.wait_for("document.documentElement.dataset.state === 'report'")
+    check(page.evaluate(visible % "enter") and not page.evaluate(visible % "link"),
+          "at the report: ENTER missing or the link offered")
+    names = page.evaluate("""[document.getElementById('screen').getAttribute('aria-label'),
+        document.getElementById('screen').getAttribute('role'),
+        document.getElementById('console').getAttribute('aria-live'),
+        document.getElementById('status').getAttribute('role'),
+        document.getElementById('keys').getAttribute('role'),
+        document.getElementById('keys').getAttribute('aria-label'),
+        ...[...document.querySelectorAll('#keys button')].map((B) => B.getAttribute('aria-label'))]""")
+    check(names[0].endswith("of tmp, as the viewer draws it") and names[1:6] ==
+          ["img", "polite", "status", "group", "Steering keys"] and
+          "turn faster within the screen plane" in names and
+          all(n and n[0].isalpha() and n[0].islower() for n in names[6:]), "names: %s" % names)
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
 def main():
-    failed = 0
+    runnable = [f for f in TESTS if KIND == "chromium" or f.firefox]
+    if LISTING:
+        print("\n".join(f.__name__ for f in runnable))
+        return 0
+    unknown = [name for name in CHOSEN if name not in [f.__name__ for f in runnable]]
+    if unknown:
+        print("FAIL no such test in %s: %s" % (KIND, ", ".join(unknown)))
+        return 1
+    failed = ran = 0
     server = Server()
     try:
-        with browser.Browser() as b:
-            for function in TESTS:
+        with browser.open_browser(KIND) as b:
+            for function in runnable:
                 if CHOSEN and function.__name__ not in CHOSEN:
                     continue
+                ran += 1
                 try:
                     function(b, server)
                     print("PASS", function.__name__)
@@ -294,7 +687,7 @@ def main():
                         traceback.print_exc()
     finally:
         server.close()
-    return 1 if failed else 0
+    return 1 if failed or ran == 0 else 0
 
 
 if __name__ == "__main__":
