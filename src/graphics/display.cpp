@@ -67,13 +67,18 @@ void CloseDisplay() {
 
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, uint64_t Version) {
   if (!WindowOpen()) return;  // nothing to show, nothing to pace
+  if (Timing == PresentTiming::Paced && !WaitForRefresh()) {
+    // Not shown: the window keeps what it shows, and the next picture shown is drawn whole.
+    TheDisplay.Showing = false;
+    TheDisplay.Known = {};
+    return;
+  }
   const bool Shown = LooksShown(TheDisplay.Known, Version, Colours);
   if (!Shown && TheDisplay.Showing) {
     FindChanges(Page, Colours, TheDisplay.Shown, TheDisplay.ShownColours, TheDisplay.Changes);
   } else if (!Shown) {
     TheDisplay.Changes.assign(1, WholePage);
   }
-  if (Timing == PresentTiming::Paced) WaitForRefresh();
   if (Shown) return;  // the window shows this already
   if (TheDisplay.Changes.empty()) {
     RememberLook(TheDisplay.Known, Version, Colours);

@@ -27,10 +27,10 @@ void StartPacing(int RefreshRate) {
   Pacing.Deadline = Clock::now();
 }
 
-void WaitForRefresh() {
+bool WaitForRefresh() {
   if (Pacing.Replacement != nullptr) {
     Pacing.Replacement();
-    return;
+    return true;
   }
   const Clock::time_point Now = Clock::now();
   if (Now < Pacing.Deadline) {
@@ -39,6 +39,7 @@ void WaitForRefresh() {
     Pacing.Deadline = Now;
   }
   Pacing.Deadline += Pacing.Period;
+  return true;
 }
 
 void UseRefreshWait(void (*Wait)()) { Pacing.Replacement = Wait; }

@@ -6,5 +6,7 @@
 void StartPacing(int RefreshRate);
 
 // Waits for the next deadline, through the wait a test put in place (UseRefreshWait, display.h)
-// if any. A deadline already past is not made up for: the deadlines start again from now.
-void WaitForRefresh();
+// if any. A deadline already past is not made up for: the deadlines start again from now. False
+// where the front end goes on without showing the picture at all (a web page replaying a link):
+// the display then neither compares nor draws it.
+[[nodiscard]] bool WaitForRefresh();

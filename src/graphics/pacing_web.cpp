@@ -1,5 +1,5 @@
-// Pacing on a web page: a paced picture waits for the browser's next animation frame, but while
-// the page replays a link, when it goes on at once.
+// Pacing on a web page: a paced picture waits for the browser's next animation frame; while the
+// page replays a link, it goes on at once, unshown, but where the page takes its turn.
 #include "graphics/display.h"
 #include "graphics/pacing.h"
 #include "platform/web_page.h"
@@ -12,12 +12,14 @@ void (*Replacement)() = nullptr;  // a test's wait in place of the page's
 
 void StartPacing(int) {}
 
-void WaitForRefresh() {
+bool WaitForRefresh() {
   if (Replacement != nullptr) {
     Replacement();
-    return;
+    return true;
   }
-  if (PageCountsPicture()) PageWaitForPicture();
+  if (!PageCountsPicture()) return false;
+  PageWaitForPicture();
+  return true;
 }
 
 void UseRefreshWait(void (*Wait)()) { Replacement = Wait; }

@@ -1,5 +1,7 @@
 #include "model/model_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -105,6 +107,13 @@ std::string InvalidReason(const Model& M, int64_t FileSize) {
            ") reach outside the file of " + Size + " bytes";
   }
   return {};
+}
+
+std::string InvalidReasonOfLoad(const Model& M) {
+  struct stat Info = {};
+  const int64_t Size = fstat(M.ModelFile.Fd, &Info) == 0 ? Info.st_size : 0;
+  const std::string Reason = InvalidReason(M, Size);
+  return Reason.empty() ? "a read failed" : Reason;
 }
 
 void LoadFrame(Model& M, int32_t K) {

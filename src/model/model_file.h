@@ -37,6 +37,10 @@ LoadOutcome LoadModel(Model& M, const std::string& ModelFileName);
 // outside the file. Empty when none of these holds (a read itself failed).
 [[nodiscard]] std::string InvalidReason(const Model& M, int64_t FileSize);
 
+// Why the load of a model whose file is still open was Invalid: InvalidReason with that file's
+// size, or "a read failed" where none of its reasons holds.
+[[nodiscard]] std::string InvalidReasonOfLoad(const Model& M);
+
 // Reads frame K's vertices and makes K the current frame; a failed read ends the run by a fatal
 // stop with the system's error number, an incomplete one with 100. Any K is accepted.
 void LoadFrame(Model& M, int32_t K);

@@ -21,8 +21,8 @@ void PageWaitForInput();
 [[noreturn]] void PageEnded(int Code);
 
 // Counts a paced picture with the page; true when the run is to wait for the display's next
-// refresh, false when it goes on at once (the page replays a link without waiting for the
-// display, yielding to it now and then).
+// refresh, false when it goes on at once without showing it (the page replays a link without
+// waiting for the display, yielding to it now and then).
 [[nodiscard]] bool PageCountsPicture();
 
 // Waits for the display's next refresh, or for the page's turn during a replay.

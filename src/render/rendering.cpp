@@ -1,7 +1,6 @@
 #include "render/rendering.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,10 +113,7 @@ std::optional<std::string> LoadForRendering(const std::string& Name, std::span<c
     case LoadOutcome::Invalid: break;
   }
   if (LaterProblem) return LaterProblem;
-  struct stat Info = {};
-  const int64_t Size = fstat(M.ModelFile.Fd, &Info) == 0 ? Info.st_size : 0;
-  const std::string Reason = InvalidReason(M, Size);
-  return "the model is invalid: " + (Reason.empty() ? std::string("a read failed") : Reason);
+  return "the model is invalid: " + InvalidReasonOfLoad(M);
 }
 
 Rendering RenderModel(Model& M, const RenderSettings& S) {

@@ -122,9 +122,8 @@
       this.Held = false;
       this.Ended = false;
       this.Program = null;
-      this.Pixels = 0;       // where the program keeps the picture's RGBA bytes
-      this.Stale = false;    // the canvas lags behind them (a replay does not draw every pass)
-      this.Yielded = 0;      // when a replay last gave the browser its turn
+      this.Yielded = 0;      // when a replay last gave the browser its turn, showing a picture
+      this.RestShown = false;  // a replay's loop rested, and shows its next picture
       this.NextView = null;  // the view of the picture the current wait is to show
       this.Resumed = undefined;  // when the pass being drawn began, shown live
       this.Measured = 0;
@@ -148,7 +147,13 @@
         },
         waitForInput: () => {
           if (!this.Live()) return Never();
-          if (this.Replaying) this.Hold(0);
+          // A replay's loop rests on a picture it did not show: the pass that follows at once
+          // shows it, drawing the same again, and the loop rests there, held.
+          if (this.Replaying && !this.RestShown) {
+            this.RestShown = true;
+            return Promise.resolve();
+          }
+          if (this.Replaying) this.Hold();
           return new Promise((Resolve) => { this.Wake = Resolve; });
         },
         picture: () => this.Picture(),
@@ -166,12 +171,7 @@
         },
         draw: (Pixels, Width, Height, Rects, Count) => {
           if (Current !== this) return;
-          this.Pixels = Pixels;
-          if (this.Replaying) {
-            this.Stale = true;
-          } else if (this.Stale) {
-            this.Paint(0, 0, Width, Height);
-          } else if (Count > 0) {
+          if (Count > 0) {
             // One box around them all: the pixels between them are as the canvas shows them,
             // and one copy costs far less than a copy for each box.
             const Boxes = new Int32Array(this.Program.HEAPU8.buffer, Rects, Count * 4);
@@ -182,18 +182,16 @@
               Right = Math.max(Right, Boxes[4 * I] + Boxes[4 * I + 2]);
               Bottom = Math.max(Bottom, Boxes[4 * I + 1] + Boxes[4 * I + 3]);
             }
-            this.Paint(Left, Top, Right - Left, Bottom - Top);
+            this.Paint(Pixels, Left, Top, Right - Left, Bottom - Top);
           }
         },
       };
     }
 
-    // Copies a box of the picture the program keeps into the canvas.
-    Paint(Left, Top, W, H) {
-      this.Stale = false;
-      if (this.Pixels === 0) return;
+    // Copies a box of the picture the program keeps (its RGBA bytes at Pixels) into the canvas.
+    Paint(Pixels, Left, Top, W, H) {
       const Heap = this.Program.HEAPU8;
-      const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, this.Pixels, 640 * 350 * 4),
+      const Image = new ImageData(new Uint8ClampedArray(Heap.buffer, Pixels, 640 * 350 * 4),
                                   640, 350);
       if (!PageDrawing) {
         Drawing.putImageData(Image, 0, 0, Left, Top, W, H);
@@ -204,13 +202,12 @@
                         H * Scale);
     }
 
-    // The text of the view that the pass being drawn (Back 0), or the one before (1), started
-    // from: the view of its picture.
-    PassView(Back) { return this.Program.UTF8ToString(this.Program._WebPassView(Back)); }
+    // The text of the view that the pass being drawn started from: the view of its picture.
+    PassView() { return this.Program.UTF8ToString(this.Program._WebPassView()); }
 
     // A paced picture, counted: the driver shows page 1 once before its main loop, then each pass
-    // shows its frame. True when the run is to wait for the display; a replay goes on at once,
-    // but for its own turns.
+    // shows its frame. True when the run is to wait for the display and show the picture; a
+    // replay goes on at once without it, but for its own turns and the picture asked for.
     Picture() {
       if (!this.Live()) return true;
       // The time the run took for its pass, from the last picture's wait to this one; the
@@ -220,21 +217,19 @@
         performance.measure("wirepose-pass", { start: this.Resumed });
       }
       const Pass = this.Waits++;
-      if (!this.Replaying) {
-        if (Pass >= 1) this.NextView = this.PassView(0);
-        return true;
+      if (this.Replaying) {
+        const Keys = Replay.Keys;
+        if (Pass >= 1 && Pass <= Keys.length) this.Program._WebTypedKey(Keys.charCodeAt(Pass - 1));
+        // The picture asked for: that of the pass after the keys', and the frames.
+        const Asked = Keys.length + Replay.Frames + 1;
+        if (Pass !== Asked && Pass !== Asked + 1 && !this.RestShown) {
+          if (performance.now() - this.Yielded < ReplaySlice) return false;
+          Status.textContent = "Replaying the link: pass " + Pass + " of " + Asked +
+            " (a key or a click goes on live from here).";
+        }
       }
-      const Keys = Replay.Keys;
-      if (Pass >= 1 && Pass <= Keys.length) this.Program._WebTypedKey(Keys.charCodeAt(Pass - 1));
-      // The picture asked for is that of the pass before: the one after the keys, and the frames.
-      if (Pass === Keys.length + Replay.Frames + 2) {
-        this.Hold(1);
-        return true;
-      }
-      if (performance.now() - this.Yielded < ReplaySlice) return false;
-      this.Catch(1);
-      Status.textContent = "Replaying the link: pass " + (Pass - 1) + " of " +
-        (Keys.length + Replay.Frames + 1) + " (a key or a click goes on live from here).";
+      if (Pass >= 1) this.NextView = this.PassView();
+      if (this.Replaying && Pass === Replay.Keys.length + Replay.Frames + 2) this.Hold();
       return true;
     }
 
@@ -248,6 +243,7 @@
           this.Wake = null;
           if (this.Replaying) {
             this.Yielded = performance.now();
+            this.Shown(Pass, this.NextView);
             Resolve();
             return;
           }
@@ -280,18 +276,9 @@
       Link.hidden = false;
     }
 
-    // The canvas brought up to the replay, and the link to its picture, that of the pass Back
-    // passes before the one being drawn.
-    Catch(Back) {
-      if (this.Stale) this.Paint(0, 0, 640, 350);
-      this.Shown(this.Waits - 1 - Back, this.PassView(Back));
-    }
-
     // The picture asked for is on the canvas: it stays until a key or a click.
-    Hold(Back) {
+    Hold() {
       if (this.Held) return;
-      this.Catch(Back);
-      this.NextView = this.PassView(0);
       this.Replaying = false;
       this.Held = true;
       SetState("held");
@@ -303,8 +290,6 @@
     GoLive() {
       if (!this.Live()) return;
       if (this.Replaying) {
-        this.Catch(1);
-        this.NextView = this.PassView(0);
         this.Replaying = false;
       } else if (!this.Held) {
         return;
@@ -393,7 +378,6 @@
 
     End(Code) {
       if (Current !== this) return;
-      if (this.Replaying && this.Pixels !== 0) this.Catch(0);
       this.Ended = true;
       if (Code === 3)
         this.Invalid = this.Program.UTF8ToString(this.Call("_WebInvalidReason", [this.Name]));

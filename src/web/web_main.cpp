@@ -5,8 +5,6 @@
 // converter's line. The page's keys and the link it keeps go through the functions below.
 #include <emscripten.h>
 
-#include <sys/stat.h>
-
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -54,13 +52,11 @@ void ConvertIfLater(const std::string& Name) {
   }
 }
 
-// The states the pass being drawn and the one before it started from: the views of the pictures
-// they show.
-std::array<ViewPoint, 2> PassStarts;
+// The state the pass being drawn started from: the view of the picture it shows.
+ViewPoint PassStart;
 
 void KeepPassStart(const View& State, const Model& M) {
-  PassStarts[1] = PassStarts[0];
-  PassStarts[0] = ViewPointOf(State, M.CurrentFrame);
+  PassStart = ViewPointOf(State, M.CurrentFrame);
 }
 
 }  // namespace
@@ -77,11 +73,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebReadsView(const char* Text) {
   return ReadViewText(Text) ? 1 : 0;
 }
 
-// The text of the view point the pass being drawn (Back 0) or the one before it (Back 1) started
-// from.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPassView(int Back) {
+// The text of the view point the pass being drawn started from.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPassView() {
   static std::string Text;
-  Text = ViewText(PassStarts[Back == 0 ? 0 : 1]);
+  Text = ViewText(PassStart);
   return Text.c_str();
 }
 
@@ -91,11 +86,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebInvalidReason(const char* Name) {
   static std::string Reason;
   M = Model{};
   LoadModel(M, Name);
-  struct stat Info = {};
-  const int64_t Size = fstat(M.ModelFile.Fd, &Info) == 0 ? Info.st_size : 0;
-  Reason = InvalidReason(M, Size);
+  Reason = InvalidReasonOfLoad(M);
   if (M.ModelFile.Fd >= 0) CloseFile(M.ModelFile);
-  if (Reason.empty()) Reason = "a read failed";
   return Reason.c_str();
 }
 

@@ -632,8 +632,8 @@ def the_page_says_what_went_wrong_and_fetches_only_what_it_may(b, server):
         check(page.evaluate("document.documentElement.dataset.exitCode") == code,
               "%s: the exit code" % model)
         # After a picture, the link to it stays; before one, none is offered.
-        check(not page.evaluate(visible % "enter") and
-              page.evaluate(visible % "link") == (code == "100"),
+        shown = int(page.evaluate("document.documentElement.dataset.passes")) >= 1
+        check(not page.evaluate(visible % "enter") and page.evaluate(visible % "link") == shown,
               "%s: ENTER or the link is offered, or the link is not" % model)
         title = "Wirepose" if code is None else "Wirepose - " + model.split("/")[-1]
         check(page.evaluate("document.title") == title, "%s: the title is %r"
