@@ -99,8 +99,10 @@
       case 1: return "The converter refuses this file for what it holds (its line is above).";
       case 2: return Run.Why || Run.Name + " cannot be opened.";
       case 3: return Run.Name + ": the model is invalid: " + Run.Invalid;
-      case 100: return "The file lacks the frame that Space or \\ reached: the viewer stopped " +
-                       "there (exit code 100).";
+      case 100: return (Run.View !== null && Root.dataset.passes === "0"
+        ? "The file lacks the frame of the link's view"
+        : "The file lacks the frame that Space or \\ reached") +
+        ": the viewer stopped there (exit code 100).";
       case 255: return "The run was broken off (exit code 255).";
       default: return "The run stopped with runtime error " + Code + ".";
     }

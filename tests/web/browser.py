@@ -102,7 +102,22 @@ class Browser:
         return Page(self, target, session["sessionId"], width, height, scale)
 
 
-class Page:
+class Waiting:
+    """What a page of either browser does through its evaluate."""
+
+    def wait_for(self, condition, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if self.evaluate("!!(" + condition + ")"):
+                    return
+            except BrowserError:
+                pass
+            time.sleep(0.02)
+        raise BrowserError("timed out waiting for " + condition)
+
+
+class Page(Waiting):
     def __init__(self, browser, target, session, width, height, scale):
         self.browser = browser
         self.target = target
@@ -143,17 +158,6 @@ class Page:
         if "exceptionDetails" in result:
             raise BrowserError("script failed: " + json.dumps(result["exceptionDetails"]))
         return result["result"].get("value")
-
-    def wait_for(self, condition, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                if self.evaluate("!!(" + condition + ")"):
-                    return
-            except BrowserError:
-                pass
-            time.sleep(0.02)
-        raise BrowserError("timed out waiting for " + condition)
 
     def key(self, key, code, text=None, keypad=False, modifiers=0):
         """A key pressed and released, as a keyboard gives it."""

@@ -21,7 +21,7 @@ import time
 
 import websocket
 
-from browser import BrowserError
+from browser import BrowserError, Waiting
 
 
 def firefox_path():
@@ -369,7 +369,7 @@ class Browser:
         self.close()
 
 
-class Page:
+class Page(Waiting):
     def __init__(self, browser, context, width, height, scale):
         self.browser = browser
         self.context = context
@@ -414,17 +414,6 @@ class Page:
 
     def evaluate(self, expression, timeout=30):
         return json_value(self._evaluate(expression, timeout))
-
-    def wait_for(self, condition, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                if self.evaluate("!!(" + condition + ")"):
-                    return
-            except BrowserError:
-                pass
-            time.sleep(0.02)
-        raise BrowserError("timed out waiting for " + condition)
 
     def key(self, key, code, text=None, keypad=False, modifiers=0):
         """A key pressed and released, as a keyboard gives it, the modifiers held around it.
