@@ -18,7 +18,7 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "model/model_file.h"
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 #include "render/pictures.h"
 #include "view3d/arithmetic.h"
 #include "view3d/frame_renderer.h"

@@ -4,15 +4,16 @@
 # includes the shell's driver, and must then fail (the check of the check).
 cmake_minimum_required(VERSION 3.25)
 
-set(Below_platform platform)
-set(Below_model model platform)
-set(Below_graphics graphics platform)
-set(Below_view3d view3d model graphics platform)
-set(Below_shell shell view3d model graphics platform)
-set(Below_convert convert model platform)
-set(Below_open open model platform)
-set(Below_render render shell view3d model graphics platform)
-set(Below_web web shell view3d model graphics platform)
+set(Below_numbers numbers)
+set(Below_platform platform numbers)
+set(Below_model model platform numbers)
+set(Below_graphics graphics platform numbers)
+set(Below_view3d view3d model graphics platform numbers)
+set(Below_shell shell view3d model graphics platform numbers)
+set(Below_convert convert model platform numbers)
+set(Below_open open model platform numbers)
+set(Below_render render shell view3d model graphics platform numbers)
+set(Below_web web shell view3d model graphics platform numbers)
 set(SdlSeams platform/events.cpp graphics/video_driver.cpp
              graphics/window.cpp)
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "shell/keyboard_commands.h"
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 #include "view3d/rotation.h"
 #include "view3d/view_state.h"
 
@@ -74,7 +74,7 @@ TurningAgreement CompareTurningSessions(int Sessions, int FramesEach, uint64_t S
   return Result;
 }
 
-FunctionAgreement CompareFunctions(int Angles, uint64_t Seed) {
+TurnArguments ArgumentsOfTheTurn(int Angles, uint64_t Seed) {
   std::mt19937_64 Random(Seed);
   const std::array<long double, 4> AxisAngles = {
       0, FromFields<long double>(0x3FFF, 0xC90FDAA22168C235),
@@ -85,7 +85,7 @@ FunctionAgreement CompareFunctions(int Angles, uint64_t Seed) {
     Spins[200 + K] = static_cast<float>(Spins[199 + K] + SpinStep);
     Spins[200 - K] = static_cast<float>(Spins[201 - K] - SpinStep);
   }
-  FunctionAgreement Result;
+  TurnArguments Result;
   for (int I = 0; I < Angles; ++I) {
     long double Base = 0;
     if (const uint64_t Kind = Random() % 5; Kind < AxisAngles.size()) {
@@ -95,10 +95,21 @@ FunctionAgreement CompareFunctions(int Angles, uint64_t Seed) {
       const float B = RandomMagnitude(Random, -10, 10) * ((Random() & 1) != 0 ? 1.0f : -1.0f);
       const long double Quotient = static_cast<long double>(B) / A;
       Base = std::atan(Quotient);
-      Tally(Atan(SoftExtended(Quotient)), Base, Result.Atan, Result.BeyondOneUnit);
-      ++Result.Quotients;
+      Result.Quotients.push_back(Quotient);
     }
-    const long double Theta = Base + Spins[Random() % Spins.size()];
+    Result.Angles.push_back(Base + Spins[Random() % Spins.size()]);
+  }
+  return Result;
+}
+
+FunctionAgreement CompareFunctions(int Angles, uint64_t Seed) {
+  const TurnArguments Arguments = ArgumentsOfTheTurn(Angles, Seed);
+  FunctionAgreement Result;
+  for (const long double Quotient : Arguments.Quotients) {
+    Tally(Atan(SoftExtended(Quotient)), std::atan(Quotient), Result.Atan, Result.BeyondOneUnit);
+    ++Result.Quotients;
+  }
+  for (const long double Theta : Arguments.Angles) {
     Tally(Sin(SoftExtended(Theta)), std::sin(Theta), Result.Sin, Result.BeyondOneUnit);
     Tally(Cos(SoftExtended(Theta)), std::cos(Theta), Result.Cos, Result.BeyondOneUnit);
     ++Result.Angles;

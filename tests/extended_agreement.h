@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Turning sessions as the viewer runs them: a basis from random scales, and at random frames a
 // random turning, zoom or freeze key through the key table; every frame each row is turned by
@@ -14,9 +15,17 @@ struct TurningAgreement {
 };
 [[nodiscard]] TurningAgreement CompareTurningSessions(int Sessions, int FramesEach, uint64_t Seed);
 
+// The arguments the turn gives the functions: angles (0, pi/2, pi, 3pi/2 or the arctangent of a
+// random quotient of singles, each plus a spin of up to 200 key steps either way) and those
+// quotients.
+struct TurnArguments {
+  std::vector<long double> Angles;
+  std::vector<long double> Quotients;
+};
+[[nodiscard]] TurnArguments ArgumentsOfTheTurn(int Angles, uint64_t Seed);
+
 // Sine, cosine and arctangent at 64 bits, SoftExtended against the x87's long double, at the
-// angles the turn forms: 0, pi/2, pi, 3pi/2 and the arctangent of a random pair of singles, each
-// plus a spin of up to 200 key steps either way.
+// arguments of the turn.
 struct FunctionAgreement {
   int64_t Angles = 0;
   int64_t Quotients = 0;  // arctangents taken

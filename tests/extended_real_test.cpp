@@ -1,9 +1,10 @@
 // The software extended reals against the x87's own, bit for bit: every operation and
-// conversion over edge values and a fixed-seed sweep, the projection's sums, the functions, and
-// the turns they give the viewer.
-#include "platform/extended_real.h"
+// conversion over edge values and a fixed-seed sweep, the projection's sums, and the turns they
+// give the viewer; and their functions against a 113-bit reference, correctly rounded.
+#include "numbers/extended.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <array>
@@ -376,37 +377,79 @@ TEST(SoftExtended, DoublesSettleOnlyThePointsOfTheX87) {
   }
 }
 
-// Over the whole range the arguments are reduced without error, so where a result differs from
-// the C library's or the processor's, it is by one unit in the last place, which they get wrong
-// now and then; the software's is the correctly rounded one.
-TEST(SoftExtended, FunctionsDifferFromTheX87ByALastPlaceAtMost) {
+// The x87's format rounded correctly from a value known to 113 bits: Q to nearest even at 64
+// bits, or nothing where Q lies so near the midpoint of two such values (within 2^-104 of its
+// size) that the reference's own error could decide the rounding.
+std::optional<long double> CorrectlyRounded(__float128 Q) {
+  const auto Rounded = static_cast<long double>(Q);
+  if (!std::isfinite(Rounded) || Rounded == 0) return Rounded;
+  const __float128 Error = Q - static_cast<__float128>(Rounded);
+  const long double Neighbour = std::nextafter(Rounded, Error > 0 ? HUGE_VALL : -HUGE_VALL);
+  const __float128 Half = fabsq(static_cast<__float128>(Neighbour) - Rounded) / 2;
+  if (fabsq(fabsq(Error) - Half) <= fabsq(Q) * static_cast<__float128>(0x1p-104)) return std::nullopt;
+  return Rounded;
+}
+
+// The functions of X against libquadmath's at 113 bits: a failure for each that is not the
+// correctly rounded value; Unsettled counts those the reference cannot settle.
+void ExpectCorrectlyRounded(long double X, bool Angle, bool Quotient, int& Unsettled) {
+  const auto Check = [&](SoftExtended Soft, __float128 Reference, const char* Name) {
+    const std::optional<long double> Expected = CorrectlyRounded(Reference);
+    if (!Expected) {
+      ++Unsettled;
+      return;
+    }
+    EXPECT_TRUE(SameBits(Soft, *Expected)) << Name << " of " << Hex(FieldsOf(X));
+  };
+  const __float128 Q = X;  // exact
+  if (Angle) {
+    Check(Sin(SoftExtended(X)), sinq(Q), "sin");
+    Check(Cos(SoftExtended(X)), cosq(Q), "cos");
+  }
+  if (Quotient) Check(Atan(SoftExtended(X)), atanq(Q), "atan");
+}
+
+// Whether X is a value of the format that a C library takes as a real: a zero, a denormal or a
+// normal.
+bool Regular(long double X) {
+  const ExtendedFields F = FieldsOf(X);
+  const int Field = F.SignExponent & 0x7FFF;
+  const bool Integer = (F.Significand >> 63) != 0;
+  return Field == 0 ? !Integer : Field != 0x7FFF && Integer;
+}
+
+// Over the whole range, where the arguments are reduced without error, and at arguments whose
+// results lie nearest a midpoint of two 64-bit values (found by a search over three million
+// arguments from 2^-12 to 2^12): the results are correctly rounded, which the C library's and
+// the processor's now and then are not.
+TEST(SoftExtended, FunctionsAreCorrectlyRounded) {
+  constexpr std::array<ExtendedFields, 18> HardCases = {{
+      {0xA61C111CFB3AACA3, 0xBFF7}, {0xBC6ECDE7B7907EDE, 0x3FFF}, {0xFA440F803DAA6DD4, 0xBFF7},
+      {0x8E32259C6372C06E, 0xC000}, {0xBEF79DCA797641B9, 0xC007}, {0x8640EA2C607D4356, 0x3FFB},
+      {0xBD2EE34CFA49F499, 0x4004}, {0x8CFBF10BF95C9987, 0x3FFA}, {0xC12C5186C8B0D052, 0xBFFF},
+      {0x93F71D060DC29CD6, 0xBFF3}, {0xC0BE4F4454022499, 0xBFFF}, {0xE302793591B27D43, 0xC009},
+      {0x8744A7DBC456388A, 0xC009}, {0xB828EC3C0686A413, 0xBFFF}, {0xE30AB3EFBDC6B91E, 0x4006},
+      {0xD2AF45C892CE7509, 0xC007}, {0xC4CBFA954A21C3A0, 0x3FFB}, {0xE32DCA4E2A502B04, 0x3FF3},
+  }};
+  int Unsettled = 0;
+  for (const ExtendedFields& F : HardCases) ExpectCorrectlyRounded(FromBits(F), true, true, Unsettled);
+  EXPECT_EQ(Unsettled, 0);
   std::mt19937_64 Random(11);
-  int64_t Differing = 0;
-  int64_t Beyond = 0;
   constexpr int Count = 60000;
   for (int I = 0; I < Count; ++I) {
     const long double X = Opaque(RandomOperand(Random, 0x3FFF, 0x3FFF));
-    if (!std::isfinite(X)) continue;
-    for (const auto& [Soft, X87] : {std::pair{Sin(SoftExtended(X)), std::sin(X)},
-                                    std::pair{Cos(SoftExtended(X)), std::cos(X)},
-                                    std::pair{Atan(SoftExtended(X)), std::atan(X)}}) {
-      if (SameBits(Soft, X87)) continue;
-      ++Differing;
-      const long double S = FromBits(FieldsOf(Soft));
-      Beyond += S != std::nextafter(X87, HUGE_VALL) && S != std::nextafter(X87, -HUGE_VALL);
-    }
+    if (Regular(X)) ExpectCorrectlyRounded(X, true, true, Unsettled);
   }
-  EXPECT_EQ(Beyond, 0);
-  EXPECT_LT(Differing, 3 * Count / 20);
+  EXPECT_EQ(Unsettled, 0);
 }
 
-// At the angles the turn forms, the same (extended_agreement counts them over a million).
-TEST(SoftExtended, FunctionsAtTheTurnsAngles) {
-  const FunctionAgreement F = CompareFunctions(50000, 3);
-  EXPECT_EQ(F.BeyondOneUnit, 0);
-  EXPECT_LT(F.Sin, F.Angles / 20);
-  EXPECT_LT(F.Cos, F.Angles / 20);
-  EXPECT_LT(F.Atan, F.Quotients / 20);
+// At the angles the turn forms, the same.
+TEST(SoftExtended, FunctionsAtTheTurnsAnglesAreCorrectlyRounded) {
+  const TurnArguments Arguments = ArgumentsOfTheTurn(50000, 3);
+  int Unsettled = 0;
+  for (const long double Angle : Arguments.Angles) ExpectCorrectlyRounded(Angle, true, false, Unsettled);
+  for (const long double Q : Arguments.Quotients) ExpectCorrectlyRounded(Q, false, true, Unsettled);
+  EXPECT_EQ(Unsettled, 0);
 }
 
 // Rows on an axis, with a snap's residue, just inside and outside the tolerance, and turned off

@@ -1,5 +1,5 @@
 #include "platform/coprocessor.h"
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 
 // Where no x87 exists the extended reals are the software's: the same test of their significand
 // and rounding as the coprocessor gets, on them.

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "model/model_file.h"
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 #include "platform/pc_key_codes.h"
 #include "view3d/view_state.h"
 

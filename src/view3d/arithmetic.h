@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 
 // These rules need NaNs, infinities and exact rounding: fast-math breaks them.
 #if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__
@@ -68,4 +70,34 @@ template <size_t N>
     return std::nullopt;
   return static_cast<int16_t>(
       static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(Whole))));
+}
+
+// Knuth's two-sum: the exact error of the double Sum = A + B, so that A + B = Sum + Error.
+[[nodiscard]] inline double SumError(double A, double B, double Sum) {
+  const double Back = Sum - A;
+  return (A - (Sum - Back)) + (B - Back);
+}
+
+// SumInOrder for sums that doubles alone do not give, in pairs of doubles and, where those
+// cannot follow (infinities, NaNs, magnitudes below 2^-900), in software.
+[[nodiscard]] SoftExtended SumInOrderRounded(std::span<const double> Terms);
+
+// Terms[0] + Terms[1] + ... + Terms[N - 1] as the x87 adds them in turn, each sum rounded at 64
+// bits, for terms that doubles hold exactly (a signalling NaN among them counts as quiet, as a
+// load makes it). Where every sum a double gives is the x87's too (exact, or within 2^-65 of
+// itself, which rounds to it at 64 bits) the doubles are the result. The sums are written out
+// and checked after all of them, so that the common case runs in registers without a branch.
+template <size_t N>
+[[nodiscard]] SoftExtended SumInOrder(const std::array<double, N>& Terms) {
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    std::array<double, N> Partial;
+    Partial[0] = Terms[0];
+    ((Partial[I + 1] = Partial[I] + Terms[I + 1]), ...);
+    const bool Held =
+        (... &
+         static_cast<int>(std::fabs(SumError(Partial[I], Terms[I + 1], Partial[I + 1])) * 0x1p65 <=
+                          std::fabs(Partial[I + 1]))) != 0;  // false for a NaN
+    return Held ? SoftExtended(Partial[N - 1]) : SumInOrderRounded(Terms);
+  }
+  (std::make_index_sequence<N - 1>());
 }

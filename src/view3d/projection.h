@@ -6,7 +6,7 @@
 #include <span>
 
 #include "model/model_file.h"
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 #include "view3d/view_state.h"
 
 struct ScreenPoint {

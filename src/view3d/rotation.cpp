@@ -1,6 +1,6 @@
 #include "view3d/rotation.h"
 
-#include "platform/extended_real.h"
+#include "numbers/extended.h"
 
 namespace {
 
