@@ -1,8 +1,6 @@
 // The software extended reals against the x87's own, bit for bit: every operation and
 // conversion over edge values and a fixed-seed sweep, the projection's sums, and the turns they
 // give the viewer; and their functions against a 113-bit reference, correctly rounded.
-#include "numbers/extended.h"
-
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "extended_agreement.h"
+#include "numbers/extended.h"
 #include "view3d/arithmetic.h"
 #include "view3d/rotation.h"
 
@@ -386,7 +385,8 @@ std::optional<long double> CorrectlyRounded(__float128 Q) {
   const __float128 Error = Q - static_cast<__float128>(Rounded);
   const long double Neighbour = std::nextafter(Rounded, Error > 0 ? HUGE_VALL : -HUGE_VALL);
   const __float128 Half = fabsq(static_cast<__float128>(Neighbour) - Rounded) / 2;
-  if (fabsq(fabsq(Error) - Half) <= fabsq(Q) * static_cast<__float128>(0x1p-104)) return std::nullopt;
+  if (fabsq(fabsq(Error) - Half) <= fabsq(Q) * static_cast<__float128>(0x1p-104))
+    return std::nullopt;
   return Rounded;
 }
 
@@ -424,15 +424,28 @@ bool Regular(long double X) {
 // the processor's now and then are not.
 TEST(SoftExtended, FunctionsAreCorrectlyRounded) {
   constexpr std::array<ExtendedFields, 18> HardCases = {{
-      {0xA61C111CFB3AACA3, 0xBFF7}, {0xBC6ECDE7B7907EDE, 0x3FFF}, {0xFA440F803DAA6DD4, 0xBFF7},
-      {0x8E32259C6372C06E, 0xC000}, {0xBEF79DCA797641B9, 0xC007}, {0x8640EA2C607D4356, 0x3FFB},
-      {0xBD2EE34CFA49F499, 0x4004}, {0x8CFBF10BF95C9987, 0x3FFA}, {0xC12C5186C8B0D052, 0xBFFF},
-      {0x93F71D060DC29CD6, 0xBFF3}, {0xC0BE4F4454022499, 0xBFFF}, {0xE302793591B27D43, 0xC009},
-      {0x8744A7DBC456388A, 0xC009}, {0xB828EC3C0686A413, 0xBFFF}, {0xE30AB3EFBDC6B91E, 0x4006},
-      {0xD2AF45C892CE7509, 0xC007}, {0xC4CBFA954A21C3A0, 0x3FFB}, {0xE32DCA4E2A502B04, 0x3FF3},
+      {0xA61C111CFB3AACA3, 0xBFF7},
+      {0xBC6ECDE7B7907EDE, 0x3FFF},
+      {0xFA440F803DAA6DD4, 0xBFF7},
+      {0x8E32259C6372C06E, 0xC000},
+      {0xBEF79DCA797641B9, 0xC007},
+      {0x8640EA2C607D4356, 0x3FFB},
+      {0xBD2EE34CFA49F499, 0x4004},
+      {0x8CFBF10BF95C9987, 0x3FFA},
+      {0xC12C5186C8B0D052, 0xBFFF},
+      {0x93F71D060DC29CD6, 0xBFF3},
+      {0xC0BE4F4454022499, 0xBFFF},
+      {0xE302793591B27D43, 0xC009},
+      {0x8744A7DBC456388A, 0xC009},
+      {0xB828EC3C0686A413, 0xBFFF},
+      {0xE30AB3EFBDC6B91E, 0x4006},
+      {0xD2AF45C892CE7509, 0xC007},
+      {0xC4CBFA954A21C3A0, 0x3FFB},
+      {0xE32DCA4E2A502B04, 0x3FF3},
   }};
   int Unsettled = 0;
-  for (const ExtendedFields& F : HardCases) ExpectCorrectlyRounded(FromBits(F), true, true, Unsettled);
+  for (const ExtendedFields& F : HardCases)
+    ExpectCorrectlyRounded(FromBits(F), true, true, Unsettled);
   EXPECT_EQ(Unsettled, 0);
   std::mt19937_64 Random(11);
   constexpr int Count = 60000;
@@ -447,7 +460,8 @@ TEST(SoftExtended, FunctionsAreCorrectlyRounded) {
 TEST(SoftExtended, FunctionsAtTheTurnsAnglesAreCorrectlyRounded) {
   const TurnArguments Arguments = ArgumentsOfTheTurn(50000, 3);
   int Unsettled = 0;
-  for (const long double Angle : Arguments.Angles) ExpectCorrectlyRounded(Angle, true, false, Unsettled);
+  for (const long double Angle : Arguments.Angles)
+    ExpectCorrectlyRounded(Angle, true, false, Unsettled);
   for (const long double Q : Arguments.Quotients) ExpectCorrectlyRounded(Q, false, true, Unsettled);
   EXPECT_EQ(Unsettled, 0);
 }

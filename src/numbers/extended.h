@@ -50,4 +50,3 @@ template <class Real>
     return (SignExponent & 0x8000) != 0 ? -Value : Value;
   }
 }
-

@@ -241,4 +241,3 @@ SoftExtended Sqrt(SoftExtended X) {
   const Uint128 Rest = M - Uint128{Root} * Root;
   return RoundPack(false, Even / 2 + 127, Uint128{Root} + (Rest > Root ? 1 : 0));
 }
-
