@@ -1,5 +1,6 @@
 # The folders of src/ depend one way: a file includes headers of its own folder and of the folders
-# below it only, and only the SDL seams include SDL. Every other include of a folder's header
+# below it only, only the SDL seams include SDL, and only the browser's folders (platform/web/,
+# graphics/web/, web/) include emscripten. Every other include of a folder's header
 # fails the check. With INJECT set, the check runs on a copy of SOURCE in which a model header
 # includes the shell's driver, and must then fail (the check of the check).
 cmake_minimum_required(VERSION 3.25)
@@ -20,7 +21,11 @@ set(SdlSeams platform/events.cpp graphics/video_driver.cpp
 if(INJECT)
   file(REMOVE_RECURSE ${WORK})
   file(COPY ${SOURCE}/ DESTINATION ${WORK})
-  file(APPEND ${WORK}/model/records.h "#include \"shell/driver.h\"\n")
+  if(INJECT STREQUAL "emscripten")
+    file(APPEND ${WORK}/platform/console.h "#include <emscripten.h>\n")
+  else()
+    file(APPEND ${WORK}/model/records.h "#include \"shell/driver.h\"\n")
+  endif()
   set(SOURCE ${WORK})
 endif()
 
@@ -41,6 +46,10 @@ foreach(File IN LISTS Files)
     if(Line MATCHES "include[ \t]*[<\"]SDL")
       if(NOT File IN_LIST SdlSeams)
         list(APPEND Problems "${File}: includes SDL, which only ${SdlSeams} may")
+      endif()
+    elseif(Line MATCHES "include[ \t]*<emscripten")
+      if(NOT File MATCHES "^(platform/web|graphics/web|web)/")
+        list(APPEND Problems "${File}: includes emscripten, which only the browser's folders may")
       endif()
     elseif(Line MATCHES "include[ \t]*\"([^/\"]+)/")
       set(Used ${CMAKE_MATCH_1})

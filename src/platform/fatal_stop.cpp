@@ -9,7 +9,7 @@
 #include "platform/process_exit.h"
 
 #ifdef __EMSCRIPTEN__
-#include "platform/web_page.h"
+#include "platform/web/page.h"
 #else
 #include <dlfcn.h>
 #endif

@@ -1,7 +1,7 @@
 // The console on a web page: its panel shows the bytes, its ENTER key or button ends the line.
 #include "platform/console.h"
 #include "platform/process_exit.h"
-#include "platform/web_page.h"
+#include "platform/web/page.h"
 
 void WriteText(std::string_view Text) { PageConsole(Text); }
 

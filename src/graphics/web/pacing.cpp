@@ -2,7 +2,7 @@
 // page replays a link, it goes on at once, unshown, but where the page takes its turn.
 #include "graphics/display.h"
 #include "graphics/pacing.h"
-#include "platform/web_page.h"
+#include "platform/web/page.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/events.h"
 #include "platform/web_keys.h"
-#include "platform/web_page.h"
+#include "platform/web/page.h"
 
 namespace {
 
