@@ -19,6 +19,7 @@
 #include "graphics/graphics_mode.h"
 #include "graphics/processor.h"
 #include "platform/events.h"
+#include "platform/sdl_events.h"
 
 namespace {
 

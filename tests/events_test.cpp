@@ -1,5 +1,6 @@
 // SDL key events to the codes a PC keyboard gives.
 #include "platform/events.h"
+#include "platform/sdl_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -8,14 +8,11 @@
 
 #include "graphics/pacing.h"
 #include "graphics/page_comparison.h"
-#include "graphics/video_driver.h"
 #include "graphics/window.h"
-#include "platform/events.h"
 
 namespace {
 
 struct DisplayState {
-  bool VideoStarted = false;
   // Settings, kept when the display closes.
   bool Headless = false;
   bool Offscreen = false;
@@ -40,29 +37,18 @@ void SetDisplayTitle(const std::string& Title) { TheDisplay.Title = Title; }
 
 bool OpenDisplay() {
   if (TheDisplay.Headless) return true;
-  if (!ChooseVideoDrivers(TheDisplay.Offscreen)) return false;
-  const QuietErrors Quiet;
-  if (!StartVideo()) return false;
-  TheDisplay.VideoStarted = true;
-  if (!VideoShowsAWindow(TheDisplay.Offscreen) || !OpenWindow(TheDisplay.Title)) {
-    CloseDisplay();
-    return false;
-  }
+  if (!OpenWindow(TheDisplay.Title, TheDisplay.Offscreen)) return false;
   StartPacing(WindowRefreshRate());
-  SetRedrawHandler(RefreshDisplay);
   return true;
 }
 
 void CloseDisplay() {
   CloseWindow();
-  const bool Started = TheDisplay.VideoStarted;
   DisplayState Fresh;
   Fresh.Headless = TheDisplay.Headless;
   Fresh.Offscreen = TheDisplay.Offscreen;
   Fresh.Title = TheDisplay.Title;
   TheDisplay = std::move(Fresh);
-  SetRedrawHandler(nullptr);
-  if (Started) StopVideo();
 }
 
 void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, uint64_t Version) {

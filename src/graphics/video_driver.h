@@ -1,4 +1,5 @@
-// SDL's video: the driver chosen for it, its start and its end, and the library's version.
+// SDL's video, behind the SDL window's opening and closing (window.cpp): the driver chosen for
+// it, its start and its end, and the library's version.
 #pragma once
 
 // Standard error goes to /dev/null while one lives: what the window libraries write there while
@@ -12,7 +13,7 @@ class QuietErrors {
   QuietErrors& operator=(const QuietErrors&) = delete;
 
  private:
-  [[maybe_unused]] int Saved;  // standard error as it was, or -1 (the page's build keeps none)
+  int Saved;  // standard error as it was, or -1
 };
 
 // Points SDL at the drivers that can show a window here, in SDL's order: X11 where DISPLAY names

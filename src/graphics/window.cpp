@@ -5,11 +5,14 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "graphics/display.h"
 #include "graphics/page_expansion.h"
+#include "graphics/video_driver.h"
 #include "graphics/x11_window.h"
+#include "platform/sdl_events.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ struct WindowState {
 // Never destroyed: no SDL or X call may run from a destructor at exit, when the display may be
 // gone.
 WindowState& TheWindow = *new WindowState;
+bool VideoStarted = false;  // SDL's video, which the window's opening started
 
 // The title as valid UTF-8: a byte that does not begin a well-formed sequence shows as U+FFFD.
 std::string Utf8Title(const std::string& Text) {
@@ -180,14 +184,26 @@ void HandOn() {
 
 }  // namespace
 
-bool OpenWindow(const std::string& Title) {
+bool OpenWindow(const std::string& Title, bool Offscreen) {
+  if (!ChooseVideoDrivers(Offscreen)) return false;
+  const QuietErrors Quiet;
+  if (!StartVideo()) return false;
+  VideoStarted = true;
+  if (!VideoShowsAWindow(Offscreen)) {
+    CloseWindow();
+    return false;
+  }
   SDL_Rect Usable = {};
   const bool Large = SDL_GetDisplayUsableBounds(0, &Usable) == 0 &&
                      Usable.w >= ScreenWidth * LargeScale && Usable.h >= ScreenHeight * LargeScale;
   const int Scale = Large ? LargeScale : 1;
-  if (!CreateWindow(Title, ScreenWidth * Scale, ScreenHeight * Scale)) return false;
+  if (!CreateWindow(Title, ScreenWidth * Scale, ScreenHeight * Scale)) {
+    CloseWindow();
+    return false;
+  }
   if (const std::optional<SDL_SysWMinfo> X11 = X11Info(TheWindow.Window.get()))
     GuardXWindow(X11->info.x11.display, X11->info.x11.window);
+  SetRedrawHandler(RefreshDisplay);
   return true;
 }
 
@@ -225,6 +241,8 @@ void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageB
 void CloseWindow() {
   ReleaseXWindow();  // its destruction is the viewer's own doing
   TheWindow = WindowState{};
+  SetRedrawHandler(nullptr);
+  if (std::exchange(VideoStarted, false)) StopVideo();
 }
 
 std::span<const WindowRect> LastUpdatedRects() { return TheWindow.Updated; }

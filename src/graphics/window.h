@@ -1,5 +1,7 @@
-// The window: its making, the layout of the page in it, and the drawing of parts of a page into
-// its surface, each part handed to the window system as a rectangle of its own.
+// The window, a front end's seam: its opening (with whatever its window system must start first)
+// and closing, the layout of the page in it, and the drawing of parts of a page into it, each part
+// handed on as a rectangle of its own. SDL fills it in window.cpp, the browser's canvas in
+// web/window.cpp.
 #pragma once
 
 #include <span>
@@ -9,8 +11,11 @@
 
 // Makes the window with the title, 2 x 2 screen pixels per page pixel where the desktop holds
 // that, else 1 x 1; under X on a visual SDL can draw into, and with X errors guarded from then
-// on. False when SDL can make no window or no window surface.
-[[nodiscard]] bool OpenWindow(const std::string& Title);
+// on. SDL's video is started first, on the drivers video_driver chooses (with Offscreen, SDL's
+// offscreen driver, the tests' own), and an exposed or resized window is drawn again from the
+// display. False, with nothing left started, when no display that shows a window can be had, or
+// SDL can make no window or no window surface.
+[[nodiscard]] bool OpenWindow(const std::string& Title, bool Offscreen);
 
 // Whether the window is there.
 [[nodiscard]] bool WindowOpen();
@@ -24,5 +29,6 @@
 // right now (the window is being resized) skips this picture; the next one tries again.
 void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageBox> Boxes);
 
-// Destroys the window; its layout, its rectangles and its count of pictures go with it.
+// Destroys the window; its layout, its rectangles and its count of pictures go with it, and what
+// its opening started stops.
 void CloseWindow();

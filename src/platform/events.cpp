@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/key_buffer.h"
 #include "platform/pc_key_codes.h"
+#include "platform/sdl_events.h"
 
 namespace {
 

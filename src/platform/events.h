@@ -9,8 +9,6 @@
 
 #include "platform/key_buffer.h"
 
-union SDL_Event;
-
 // Never waits: takes the waiting window events and says whether a code is ready to read.
 [[nodiscard]] bool KeyPressed();
 
@@ -19,12 +17,6 @@ union SDL_Event;
 
 // Sleeps until a code or any window event is waiting; returns at once when one is.
 void WaitForInput();
-
-// Called when the window must be drawn again (exposed, resized).
-void SetRedrawHandler(void (*Handler)());
-
-// Takes one window event as it would come from the event queue.
-void TakeEvent(const SDL_Event& Event);
 
 // Forgets every waiting key and a pending close.
 void ClearWaitingInput();

@@ -1,6 +1,7 @@
-// The window on a web page: the page's canvas, 640 x 350 page pixels each shown as a square of
-// Scale x Scale canvas pixels, through the palette as the window shows it, fully opaque. The
-// pixels are handed over at the page's size; the page widens them, nearest neighbour.
+// The window on a web page (window.h): the page's canvas, 640 x 350 page pixels, through the
+// palette as the window shows it, fully opaque. The pixels are handed over at the page's size;
+// the page shows them enlarged, nearest neighbour. The browser has no display to choose or start,
+// no refresh rate to tell and no exposure to draw again.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "graphics/video_driver.h"
 #include "graphics/window.h"
 
 EM_JS(void, CanvasOpen, (const char* Title), { Module.wirepose.openWindow(UTF8ToString(Title)); });
@@ -33,16 +33,12 @@ uint32_t CanvasColour(const Rgb& C) {
 
 }  // namespace
 
-QuietErrors::QuietErrors() : Saved(-1) {}
-QuietErrors::~QuietErrors() = default;
-
-bool ChooseVideoDrivers(bool) { return true; }
-bool StartVideo() { return true; }
-bool VideoShowsAWindow(bool) { return true; }
-void StopVideo() {}
+// No library is loaded at run time: the program is the page's own.
 bool DisplayLibraryFits() { return true; }
 
-bool OpenWindow(const std::string& Title) {
+// The canvas is the page's: nothing is started for it, and it keeps its pixels, never to be
+// drawn again.
+bool OpenWindow(const std::string& Title, bool) {
   Canvas = CanvasState{};
   Canvas.Pixels.assign(PageSize, 0xFF000000u);
   Canvas.Open = true;

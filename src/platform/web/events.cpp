@@ -35,9 +35,6 @@ void WaitForInput() {
   if (!CodeWaiting()) PageWaitForInput();
 }
 
-// The canvas keeps its pixels: it is never to be drawn again.
-void SetRedrawHandler(void (*)()) {}
-
 void ClearWaitingInput() { ClearBuffer(); }
 
 // A key press from the page: 1 when it gave a key that was buffered, 2 when the buffer was full
