@@ -19,6 +19,16 @@ void SetI32(Bytes& B, size_t Offset, int32_t Value) {
   std::copy(Field.begin(), Field.end(), B.begin() + static_cast<std::ptrdiff_t>(Offset));
 }
 
+Bytes PatchedOf(Bytes B, size_t Offset, int32_t Value) {
+  SetI32(B, Offset, Value);
+  return B;
+}
+
+Bytes Cut(Bytes B, size_t Size) {
+  B.resize(Size);
+  return B;
+}
+
 LaterReading Read(const Bytes& B) { return ReadLaterLayout(B); }
 
 Bytes Converted(const Bytes& Later) {
@@ -169,15 +179,7 @@ struct ProblemCase {
 // frame entries at 136 and 176, each 40 bytes, the file ends at 216.
 std::vector<ProblemCase> ProblemCases() {
   const Bytes Tri = ModelBytes(TriangleModel(), Layout::Later);
-  const auto PatchedOf = [](Bytes B, size_t Offset, int32_t Value) {
-    SetI32(B, Offset, Value);
-    return B;
-  };
   const auto Patched = [&](size_t Offset, int32_t Value) { return PatchedOf(Tri, Offset, Value); };
-  const auto Cut = [](Bytes B, size_t Size) {
-    B.resize(Size);
-    return B;
-  };
   const auto Padded = [](Bytes B, size_t More) {
     B.resize(B.size() + More);
     return B;
@@ -213,7 +215,10 @@ std::vector<ProblemCase> ProblemCases() {
        false},
       {"TooManyTriangles", Patched(64, 1025), "NumTriangles at offset 64 is 1025, outside 0..1024",
        64, false},
-      {"NegativeTextures", Patched(48, -1), "NumTextures at offset 48 is -1, negative", 48, true},
+      // A count below zero counts no blocks: the rest cannot be the layout's structure.
+      {"NegativeTextures", Patched(48, -1), "NumTextures at offset 48 is -1, negative", 48, false},
+      {"NegativeFrames", Patched(68, -1),
+       "NumFrames at offset 68 is -1, below 1 (the viewer needs frame 0)", 68, false},
       {"NoFrames", Patched(68, 0),
        "NumFrames at offset 68 is 0, below 1 (the viewer needs frame 0)", 68, true},
       {"NegativePictureSize", WideTexture,
@@ -273,6 +278,73 @@ TEST_P(Problems, NameWhatAndWhere) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Problems, testing::ValuesIn(ProblemCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct ChoiceCase {
+  const char* Name;
+  Bytes File;
+  LayoutChoice Choice;
+  std::string Refusal;  // Refused: the converter's reason
+};
+
+// What every program does with a file: as it is, refused with the converter's reason, or shown
+// as its conversion (the bytes are the triangle's, laid out as in ProblemCases).
+std::vector<ChoiceCase> ChoiceCases() {
+  const Bytes Tri = ModelBytes(TriangleModel(), Layout::Later);
+  ModelDescription GroupedFrames = TriangleModel();
+  GroupedFrames.FrameGroups = {2};
+  const Bytes Grouped = ModelBytes(GroupedFrames, Layout::Later);
+  Bytes Random(300, 0x91);  // random bytes whose Version field reads 6
+  SetI32(Random, 4, 6);
+  SetI32(Random, 60, -2111689645);
+  ModelDescription Many = TriangleModel();  // more triangles than the viewer holds
+  Many.Triangles.assign(1025, Many.Triangles[0]);
+  Bytes Trailing = Tri;
+  Trailing.insert(Trailing.end(), {1, 2, 3});
+  const LayoutChoice AsItIs = LayoutChoice::AsItIs;
+  const LayoutChoice Refused = LayoutChoice::Refused;
+  return {
+      {"ViewersLayout", ModelBytes(TriangleModel(), Layout::Viewer), AsItIs, ""},
+      {"OtherVersion", PatchedOf(Tri, 4, 7), AsItIs, ""},
+      {"VersionCutShort", Cut(Tri, 7), AsItIs, ""},
+      {"RandomBytes", Random, AsItIs, ""},
+      {"ShorterThanTheHeader", Cut(Tri, 83), AsItIs, ""},
+      {"CountBelowZero", PatchedOf(Tri, 48, -1), AsItIs, ""},
+      {"BlockPastTheEnd", Cut(Tri, 215), AsItIs, ""},
+      {"GroupOfNone", PatchedOf(Grouped, 140, 0), AsItIs, ""},
+      {"GroupTooLarge", PatchedOf(Grouped, 140, 3), AsItIs, ""},
+      {"RefusedButCut", Cut(PatchedOf(Tri, 132, 3), 215), AsItIs, ""},
+      {"VertexNotThere", PatchedOf(Tri, 132, 3), Refused,
+       "triangle 0 names vertex 3 at offset 132, outside 0..2"},
+      {"NoFrames", PatchedOf(Tri, 68, 0), Refused,
+       "NumFrames at offset 68 is 0, below 1 (the viewer needs frame 0)"},
+      {"TooManyTriangles", ModelBytes(Many, Layout::Later), Refused,
+       "NumTriangles at offset 64 is 1025, outside 0..1024 (the viewer holds 1024)"},
+      {"Converts", Tri, LayoutChoice::Converted, ""},
+      {"ConvertsWithBytesAfter", Trailing, LayoutChoice::Converted, ""},
+  };
+}
+
+class Choices : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Choices, OneRuleForEveryProgram) {
+  const ChoiceCase& C = GetParam();
+  const ChosenLayout Chosen = ChooseLayout(C.File);
+  EXPECT_EQ(Chosen.Choice, C.Choice);
+  EXPECT_EQ(Chosen.Refusal, C.Refusal);
+  if (C.Choice == LayoutChoice::Converted) {
+    EXPECT_EQ(ViewerLayoutOf(Chosen.Model, C.File), ModelBytes(TriangleModel(), Layout::Viewer));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Choices, testing::ValuesIn(ChoiceCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The converter's line names the file as its own lines do.
+TEST(Choices, TheConvertersLine) {
+  EXPECT_EQ(ConverterRefusal("/m/a.mdl", "why"), "wirepose-convert: /m/a.mdl: why");
+  EXPECT_EQ(ConverterRefusal("-", "why"), "wirepose-convert: standard input: why");
+  EXPECT_EQ(ConverterRefusal("a\nb.mdl", "why"), "wirepose-convert: a\\x0Ab.mdl: why");
+}
 
 // The triangle in the later layout with one texture of Width x Height bytes: the header, the
 // picture's kind word at 84, the picture, then the rest. The picture lies in memory that is mapped

@@ -33,6 +33,12 @@ struct Folder {
   bool Empty(const std::string& Name) const { return fs::is_empty(Dir / Name); }
 };
 
+void SetI32(Bytes& B, size_t Offset, int32_t Value) {
+  Bytes Field;
+  PutI32(Field, Value);
+  std::copy(Field.begin(), Field.end(), B.begin() + static_cast<std::ptrdiff_t>(Offset));
+}
+
 std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return {std::istreambuf_iterator<char>(In), {}};
@@ -54,17 +60,18 @@ TEST(Open, UsageVersionAndWrongArguments) {
   };
   for (const Case& C :
        {Case{{}, "FILE is missing"}, Case{{"--hold-on-error"}, "FILE is missing"},
-        Case{{"--"}, "FILE is missing"}, Case{{"-x", "a.mdl"}, "unknown option '-x'"},
+        Case{{"--"}, "FILE is missing"}, Case{{"-x", "a.mdl"}, "-x: unknown option"},
         Case{{"--", "a.mdl", "--verbose"}, "one FILE only: '--verbose' is one more"},
         Case{{"a.mdl", "b\n.mdl"}, "one FILE only: 'b\\x0A.mdl' is one more"},
-        Case{{"--help", "a.mdl"}, "--help stands alone"}}) {
+        Case{{"--help", "a.mdl"}, "--help: not with other arguments"},
+        Case{{"a.mdl", "--version"}, "--version: not with other arguments"}}) {
     std::vector<std::string> Command = {OPEN_PATH};
     Command.insert(Command.end(), C.Args.begin(), C.Args.end());
     const ProcessResult R = RunProcess(Command, {.CaptureErrors = true});
     EXPECT_EQ(R.ExitCode, 2) << testing::PrintToString(C.Args);
     EXPECT_EQ(R.Output, "");
     EXPECT_EQ(R.Errors, "wirepose-open: " + C.Says +
-                            "\nwirepose-open: Try 'wirepose-open --help' for more information.\n")
+                            "\nTry 'wirepose-open --help' for more information.\n")
         << testing::PrintToString(C.Args);
   }
 }
@@ -100,6 +107,11 @@ TEST(Open, TheLaterLayoutsStructureDecides) {
   Cut.resize(Cut.size() - 1);  // its last frame reaches past the end
   const std::string Short = F / "short.mdl";
   WriteFile(Short, Cut);
+  Bytes Random(300, 0x91);  // random bytes whose Version reads 6, a vertex count below zero
+  SetI32(Random, 4, 6);
+  SetI32(Random, 60, -2111689645);
+  const std::string RandomBytes = F / "random.mdl";
+  WriteFile(RandomBytes, Random);
   const std::string ViewerLayout = F / "viewers.mdl";
   WriteFile(ViewerLayout, ModelBytes(TriangleModel(), Layout::Viewer));
   const ProcessOptions Options = {.Input = "\n",
@@ -108,6 +120,8 @@ TEST(Open, TheLaterLayoutsStructureDecides) {
                                   .CaptureErrors = true};
   const std::string Report = RunProcess({ViewerPath(), ViewerLayout}, Options).Output;
   const ProcessResult Raw = RunProcess({ViewerPath(), Short}, Options);
+  const ProcessResult RawRandom = RunProcess({ViewerPath(), RandomBytes}, Options);
+  ASSERT_EQ(RawRandom.ExitCode, 2) << "the viewer reads it, and finds no display";
   struct Case {
     const char* What;
     std::vector<std::string> Args;
@@ -128,6 +142,7 @@ TEST(Open, TheLaterLayoutsStructureDecides) {
             "wirepose-convert: " + Refused +
                 ": triangle 0 names vertex 7 at offset 132, outside 0..2\n"},
            {"without the structure", {Short}, Raw.ExitCode, Raw.Output, ""},
+           {"random bytes", {RandomBytes}, RawRandom.ExitCode, RawRandom.Output, ""},
        }) {
     std::vector<std::string> Command = {OPEN_PATH};
     Command.insert(Command.end(), C.Args.begin(), C.Args.end());
@@ -135,7 +150,7 @@ TEST(Open, TheLaterLayoutsStructureDecides) {
     EXPECT_EQ(R.ExitCode, C.ExitCode) << C.What;
     EXPECT_EQ(R.Output, C.Output) << C.What;  // the report, then no display
     EXPECT_EQ(R.Errors, C.Errors) << C.What;
-    EXPECT_EQ(std::distance(fs::directory_iterator(F.Dir), {}), 4) << C.What << ": a copy is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(F.Dir), {}), 5) << C.What << ": a copy is left";
   }
 }
 

@@ -618,22 +618,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "or directory"}),
     [](const testing::TestParamInfo<FailureCase>& Info) { return Info.param.Name; });
 
-// A later-layout file the converter refuses, and that the viewer's reader cannot load either:
-// the converter's reason.
-TEST(Render, ALaterLayoutFileTheConverterRefusesGetsItsReason) {
+// A file whose Version reads 6, as wirepose-open and the page take it: bytes that cannot be the
+// later layout's structure (cut short, random) are read as they are, as the same bytes under
+// another Version are; one that the converter refuses for what it holds gets the converter's
+// reason, exit code 1 and no picture, also where a thumbnailer asks for one.
+TEST(Render, TheLaterLayoutsStructureDecides) {
   Scratch S;
+  const auto WithVersion = [](Bytes B, uint8_t Version) {
+    B.at(4) = Version;
+    return B;
+  };
   Bytes Cut = FileBytes(FixturePath("later_sample.mdl"));
-  Cut.resize(200);
-  const std::string In = S.Put("cut.mdl", Cut);
+  Cut.resize(200);  // a frame reaches past the end
+  Bytes Random = WithVersion(Bytes(300, 0x91), 6);
+  const Bytes Vertices = {0x53, 0x2C, 0x22, 0x82};  // NumVertices -2111689645
+  std::copy(Vertices.begin(), Vertices.end(), Random.begin() + NumVerticesOffset);
+  for (const Bytes& File : {Cut, Random}) {
+    const std::string In = S.Put("in.mdl", File);
+    const ProcessResult Later = Render({"-f", In, S / "later.png"});
+    S.Put("in.mdl", WithVersion(File, 7));
+    const ProcessResult Other = Render({"-f", In, S / "other.png"});
+    EXPECT_EQ(Later.ExitCode, Other.ExitCode);
+    EXPECT_EQ(Later.Errors, Other.Errors);
+    EXPECT_EQ(FileBytes(S / "later.png"), FileBytes(S / "other.png"));
+  }
+  EXPECT_TRUE(fs::exists(S / "later.png")) << "random bytes are drawn";
+
+  ModelDescription D = TriangleModel();
+  D.Triangles = {{0, 1, 7}};  // a vertex the model does not have
+  const std::string Refused = S.Put("refused.mdl", ModelBytes(D, Layout::Later));
   const ProcessResult Converted =
-      RunProcess({ConverterPath(), In, S / "converted.mdl"}, {.CaptureErrors = true});
-  ASSERT_EQ(Converted.ExitCode, 1);
+      RunProcess({ConverterPath(), Refused, S / "converted.mdl"}, {.CaptureErrors = true});
   const std::string Prefix = "wirepose-convert: ";
-  ASSERT_EQ(Converted.Errors.rfind(Prefix, 0), 0u);
-  const ProcessResult R = Render({In, S / "out.png"});
-  EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_EQ(R.Errors, "wirepose-render: " + Converted.Errors.substr(Prefix.size()));
-  EXPECT_FALSE(fs::exists(S / "out.png"));
+  ASSERT_EQ(Converted.Errors,
+            Prefix + Refused + ": triangle 0 names vertex 7 at offset 132, outside 0..2\n");
+  for (const std::vector<std::string>& Asked :
+       {std::vector<std::string>{Refused, S / "out.png"},
+        {"-f", "--fit", "--thumbnail", "128", Refused, S / "out.png"}}) {
+    const ProcessResult R = Render(Asked);
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Errors, "wirepose-render: " + Converted.Errors.substr(Prefix.size()));
+    EXPECT_FALSE(fs::exists(S / "out.png"));
+  }
 }
 
 // A write that fails (the disk is full): one line, exit code 1.
@@ -737,6 +763,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"ViewWithFit",
                   {"--fit", "--view", ViewText({}), Sample, "@/a.png"},
                   "--view: not with --fit"},
+        WrongCase{"HelpWithOthers",
+                  {"--help", Sample, "@/a.png"},
+                  "--help: not with other arguments"},
+        WrongCase{"VersionWithOthers", {"-f", "--version"}, "--version: not with other arguments"},
         WrongCase{"AnimatedThumbnail",
                   {"--animate", "--thumbnail", "64", Sample, "@/a.gif"},
                   "--thumbnail: not with --animate"}),

@@ -14,16 +14,13 @@
 
 #include "model/later_layout.h"
 #include "platform/input_file.h"
+#include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/safe_text.h"
-#include "platform/version.h"
 
 namespace {
 
-constexpr int Done = 0;
-constexpr int Failed = 1;
-constexpr int WrongArguments = 2;
-
+const char* const Program = "wirepose-convert";
 const char* const Usage =
     "Usage: wirepose-convert [-f] [--] IN.mdl OUT.mdl\n"
     "       wirepose-convert --list [--] IN.mdl\n"
@@ -41,12 +38,7 @@ int Complain(const std::string& Shown, const std::string& What) {
   return Failed;
 }
 
-int WrongUsage(const std::string& What) {
-  std::fprintf(stderr,
-               "wirepose-convert: %s\nTry 'wirepose-convert --help' for more information.\n",
-               What.c_str());
-  return WrongArguments;
-}
+int WrongUsage(const std::string& What) { return RefuseArguments(Program, What); }
 
 std::string Count(int64_t N, const char* One, const char* More) {
   return std::to_string(N) + " " + (N == 1 ? One : More);
@@ -121,54 +113,9 @@ int Convert(const std::string& In, const std::string& Out, bool Force, bool List
   }
 }
 
-}  // namespace
-
-int main(int ArgCount, char** Args) {
-  std::setlocale(LC_CTYPE, "");  // names in valid UTF-8 are shown as they are on a UTF-8 terminal
-  CancelOutputOnEndingSignals();
-  std::vector<std::string> Files;
-  bool Force = false;
-  bool ListOnly = false;
-  bool Help = false;
-  bool Version = false;
-  std::string NotHelp;  // the first argument other than --help and --version
-  bool Options = true;
-  for (int I = 1; I < ArgCount; ++I) {
-    const std::string A = Args[I];
-    if (Options && A == "--help") {
-      Help = true;
-      continue;
-    }
-    if (Options && A == "--version") {
-      Version = true;
-      continue;
-    }
-    if (NotHelp.empty()) NotHelp = A.empty() ? "\"\"" : EscapedText(A);
-    if (Options && A == "-f") {
-      Force = true;
-    } else if (Options && A == "--list") {
-      ListOnly = true;
-    } else if (Options && A == "--") {
-      Options = false;
-    } else if (Options && A.size() > 1 && A[0] == '-') {
-      return WrongUsage(EscapedText(A) + ": not an option of wirepose-convert");
-    } else {
-      Files.push_back(A);
-    }
-  }
-  if (Help && ArgCount > 2) return WrongUsage(NotHelp + ": --help takes no other argument");
-  if (Version && ArgCount > 2) return WrongUsage(NotHelp + ": --version takes no other argument");
-  if (Version) {
-    const std::string Line = "wirepose-convert (Wirepose) " + std::string(ProjectVersion) + "\n";
-    if (const auto Problem = WriteOutputFile("-", BytesOf(Line), false, nullptr))
-      return Complain(StandardOutput, *Problem);
-    return Done;
-  }
-  if (Help) {
-    if (const auto Problem = WriteOutputFile("-", BytesOf(Usage), false, nullptr))
-      return Complain(StandardOutput, *Problem);
-    return Done;
-  }
+// Converts, or lists, the files the command line names once its options are taken; the lines for
+// what is wrong with them.
+int ConvertNamed(const std::vector<std::string>& Files, bool Force, bool ListOnly) {
   // An empty name (a script's unset variable) names no file; a line about it would name nothing.
   const char* const Empty = ": an empty name is not a file name";
   const char* const FromTerminal =
@@ -192,4 +139,17 @@ int main(int ArgCount, char** Args) {
   if (Files[1] == "-" && StandardOutputIsTerminal())
     return WrongUsage("-: standard output is a terminal: a model file is not written there");
   return Convert(Files[0], Files[1], Force, false);
+}
+
+}  // namespace
+
+int main(int ArgCount, char** Args) {
+  std::setlocale(LC_CTYPE, "");  // names in valid UTF-8 are shown as they are on a UTF-8 terminal
+  CancelOutputOnEndingSignals();
+  bool Force = false;
+  bool ListOnly = false;
+  const Option Options[] = {FlagOption("-f", Force), FlagOption("--list", ListOnly)};
+  const CommandLine Line = ReadCommandLine(Options, ArgCount, Args);
+  if (const std::optional<int> End = AnswerCommandLine(Program, Usage, Line)) return *End;
+  return ConvertNamed(Line.Operands, Force, ListOnly);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/model_writer.h"
+#include "platform/safe_text.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ void CheckHeader(Cursor& C, const ModelHeader& H, int64_t PictureSize) {
   if (H.NumTextures < 0) Field("NumTextures", NumTexturesOffset, H.NumTextures, ", negative");
   if (H.NumFrames < 1)
     Field("NumFrames", NumFramesOffset, H.NumFrames, ", below 1 (the viewer needs frame 0)");
+  // A count below zero counts no blocks: such bytes cannot have the layout's structure.
+  if (H.NumVertices < 0 || H.NumTriangles < 0 || H.NumTextures < 0 || H.NumFrames < 0)
+    C.Broken = true;
   if (H.NumTextures > 0 && PictureSize <= 0) {
     C.Fail("TextureWidth x TextureHeight at " + At(TextureWidthOffset) + " is " +
                std::to_string(PictureSize) + ", not positive, with " +
@@ -253,6 +257,18 @@ Bytes ViewerLayoutOf(const LaterModel& M, std::span<const uint8_t> File) {
     PutViewerFrame(Out, File.subspan(F.Offset, BoxSize),
                    File.subspan(F.Offset + FrameFixedSize, VertexBytes));
   return Out;
+}
+
+ChosenLayout ChooseLayout(std::span<const uint8_t> File) {
+  if (!SaysLaterLayout(File)) return {};
+  LaterReading R = ReadLaterLayout(File);
+  if (!R.Structured) return {};
+  if (R.Problem) return {LayoutChoice::Refused, std::move(R.Problem->What), {}};
+  return {LayoutChoice::Converted, {}, std::move(R.Model)};
+}
+
+std::string ConverterRefusal(const std::string& File, const std::string& Reason) {
+  return "wirepose-convert: " + NameInMessages(File, "standard input") + ": " + Reason;
 }
 
 std::span<const uint8_t> FrameName(const LaterFrame& F, std::span<const uint8_t> File) {

@@ -39,9 +39,10 @@ constexpr uint64_t MaxViewerSize = (uint64_t{1} << 31) - 1;
 struct LaterReading {
   LaterModel Model;
   std::optional<LayoutProblem> Problem;  // set when the file cannot be converted
-  // Whether the bytes have the later layout's structure: the whole header, every block within the
-  // file, every group count from 1 to what the bytes after it can hold. A file that has it may
-  // still be refused for what it holds (a triangle naming a vertex that is not there, say).
+  // Whether the bytes have the later layout's structure: the whole header, no count below zero,
+  // every block within the file, every group count from 1 to what the bytes after it can hold. A
+  // file that has it may still be refused for what it holds (a triangle naming a vertex that is
+  // not there, say).
   bool Structured = true;
 };
 
@@ -56,6 +57,24 @@ struct LaterReading {
 // number of single frames, each texture's first picture, the texture vertices and triangles as
 // they are, and every single frame in file order.
 [[nodiscard]] Bytes ViewerLayoutOf(const LaterModel& M, std::span<const uint8_t> File);
+
+// What every program that shows a model does with a file, one rule for all of them. Bytes that
+// cannot be the later layout's structure (its Version other than 6, shorter than its header, a
+// count below zero, a block reaching past the end, a group count below 1 or too large for the
+// bytes after it) go to the viewer's reader as they are; with that structure, a file that the
+// converter refuses for anything it holds is not shown, and one it takes is shown as its
+// conversion.
+enum class LayoutChoice { AsItIs, Refused, Converted };
+struct ChosenLayout {
+  LayoutChoice Choice = LayoutChoice::AsItIs;
+  std::string Refusal;  // Refused: the converter's reason, as its line gives it after the name
+  LaterModel Model;     // Converted: the parts of the file, for ViewerLayoutOf
+};
+[[nodiscard]] ChosenLayout ChooseLayout(std::span<const uint8_t> File);
+
+// The converter's line for the file it refuses for Reason: "wirepose-convert: FILE: Reason",
+// the file named as the companions' lines name it ("-" is standard input).
+[[nodiscard]] std::string ConverterRefusal(const std::string& File, const std::string& Reason);
 
 // A frame's name: its bytes up to the first zero, at most 16.
 [[nodiscard]] std::span<const uint8_t> FrameName(const LaterFrame& F,

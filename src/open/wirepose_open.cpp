@@ -1,14 +1,16 @@
-// wirepose-open: shows any model file in the viewer. A file with the structure of the later MDL
-// layout is shown through a copy the converter makes in a private temporary folder, which is
-// removed when the viewer ends; every other file goes to the viewer as it is.
+// wirepose-open: shows any model file in the viewer, as ChooseLayout says. A file with the
+// structure of the later MDL layout is shown through a copy the converter makes in a private
+// temporary folder, which is removed when the viewer ends; one the converter refuses for what it
+// holds is not shown; every other file goes to the viewer as it is.
 //   wirepose-open [--hold-on-error] [--verbose] [--] FILE
 // The viewer and the converter are the ones installed beside this program. Exit codes: the
 // viewer's (a viewer ended by a signal ends this program by the same signal); the converter's,
-// after its own line, when it cannot make the copy; 1 when a later-layout file cannot be examined
-// or the temporary folder cannot be made or removed; 2 wrong arguments; 127 a program beside this
-// one cannot be started. With --hold-on-error a run that ends with an error code waits for ENTER
-// (or the end of standard input) before it ends, so that the terminal a desktop opened for it
-// keeps the message on screen; one that ends well or by a signal ends at once.
+// after its own line, when it cannot make the copy; 1 with the converter's line when it refuses
+// what the file holds, and when a later-layout file cannot be examined or the temporary folder
+// cannot be made or removed; 2 wrong arguments; 127 a program beside this one cannot be started.
+// With --hold-on-error a run that ends with an error code waits for ENTER (or the end of standard
+// input) before it ends, so that the terminal a desktop opened for it keeps the message on
+// screen; one that ends well or by a signal ends at once.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,7 +23,6 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,17 +35,16 @@
 #include "model/records.h"
 #include "platform/file_access.h"
 #include "platform/input_file.h"
+#include "platform/options.h"
 #include "platform/safe_text.h"
-#include "platform/version.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int Failed = 1;
-constexpr int WrongArguments = 2;
 constexpr int CannotStart = 127;
 
+const char* const Program = "wirepose-open";
 const char* const Usage =
     "Usage: wirepose-open [--hold-on-error] [--verbose] [--] FILE\n"
     "       wirepose-open --help | --version\n"
@@ -61,24 +61,12 @@ const char* const Usage =
 constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
-void Say(const std::string& Line) {
-  const std::string Text = "wirepose-open: " + Line + "\n";
+void SayLine(const std::string& Line) {
+  const std::string Text = Line + "\n";
   [[maybe_unused]] const ssize_t W = write(STDERR_FILENO, Text.data(), Text.size());
 }
 
-int WrongUsage(const std::string& Why) {
-  Say(Why);
-  Say("Try 'wirepose-open --help' for more information.");
-  return WrongArguments;
-}
-
-int Print(const std::string& Text) {
-  if (std::fputs(Text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    Say("cannot write to standard output: " + std::string(std::strerror(errno)));
-    return Failed;
-  }
-  return 0;
-}
+void Say(const std::string& Line) { SayLine(std::string(Program) + ": " + Line); }
 
 // The folder this program was started from, where the viewer and the converter lie.
 std::optional<std::string> ProgramFolder() {
@@ -105,22 +93,19 @@ bool InLaterLayout(const std::string& File) {
   return Got > 0 && SaysLaterLayout(std::span(Start).first(static_cast<size_t>(Got)));
 }
 
-// What the converter's reader makes of a file whose Version says the later layout: whether its
-// bytes have that layout's structure (it then goes to the converter, which may still refuse what
-// it holds and say why; one without it is of another kind whose bytes read 6 there, and goes to
-// the viewer as it is), or why the file cannot be examined at all, which stops the run: such a
-// file is never shown raw.
+// What ChooseLayout makes of a file whose Version says the later layout, or why the file cannot
+// be examined at all, which stops the run: such a file is never shown raw.
 struct LayoutCheck {
-  bool Later = false;
+  ChosenLayout Chosen;
   std::string Problem;
 };
 LayoutCheck CheckLayout(const std::string& File) {
   try {
     const InputFile In = OpenInputFile(File);
-    if (!In.Problem.empty()) return {false, In.Problem};
-    return {ReadLaterLayout(In.Bytes).Structured, ""};
+    if (!In.Problem.empty()) return {{}, In.Problem};
+    return {ChooseLayout(In.Bytes), ""};
   } catch (const std::bad_alloc&) {
-    return {false, "needs more memory than this process may have"};
+    return {{}, "needs more memory than this process may have"};
   }
 }
 
@@ -332,7 +317,11 @@ int Open(const Request& R, Signals& S) {
       Say(EscapedText(R.File) + ": " + Check.Problem);
       return Failed;
     }
-    if (Check.Later) {
+    if (Check.Chosen.Choice == LayoutChoice::Refused) {
+      SayLine(ConverterRefusal(R.File, Check.Chosen.Refusal));
+      return Failed;
+    }
+    if (Check.Chosen.Choice == LayoutChoice::Converted) {
       const size_t Slash = R.File.rfind('/');
       return ShowConverted(S, *Folder, R.File,
                            Slash == std::string::npos ? R.File : R.File.substr(Slash + 1),
@@ -353,30 +342,14 @@ int Open(const Request& R, Signals& S) {
 int main(int ArgCount, char** Args) {
   std::setlocale(LC_CTYPE, "");  // names in messages keep their UTF-8 where the terminal shows it
   Request R;
-  std::vector<std::string> Files;
-  bool Options = true;
-  for (int I = 1; I < ArgCount; ++I) {
-    const std::string A = Args[I];
-    if (Options && (A == "--help" || A == "--version")) {
-      if (ArgCount != 2) return WrongUsage(A + " stands alone");
-      return Print(
-          A == "--help" ? Usage : "wirepose-open (Wirepose) " + std::string(ProjectVersion) + "\n");
-    }
-    if (Options && A == "--") {
-      Options = false;
-    } else if (Options && A == "--hold-on-error") {
-      R.Hold = true;
-    } else if (Options && A == "--verbose") {
-      R.Verbose = true;
-    } else if (Options && A.size() > 1 && A[0] == '-') {
-      return WrongUsage("unknown option '" + EscapedText(A) + "'");
-    } else {
-      Files.push_back(A);
-    }
-  }
-  if (Files.empty()) return WrongUsage("FILE is missing");
+  const Option Options[] = {FlagOption("--hold-on-error", R.Hold),
+                            FlagOption("--verbose", R.Verbose)};
+  const CommandLine Line = ReadCommandLine(Options, ArgCount, Args);
+  if (const std::optional<int> End = AnswerCommandLine(Program, Usage, Line)) return *End;
+  const std::vector<std::string>& Files = Line.Operands;
+  if (Files.empty()) return RefuseArguments(Program, "FILE is missing");
   if (Files.size() > 1)
-    return WrongUsage("one FILE only: '" + EscapedText(Files[1]) + "' is one more");
+    return RefuseArguments(Program, "one FILE only: '" + EscapedText(Files[1]) + "' is one more");
   R.File = Files[0];
   Signals S;
   const int Code = Open(R, S);

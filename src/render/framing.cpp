@@ -171,6 +171,26 @@ Score Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys)
   return {Under + std::min(Over[0], Over[1]), Uneven, Keys.size()};
 }
 
+// The framings around Estimate, each once and in order: the zoom up to ZoomSpread presses either
+// way, each shift one press either way, within their ranges; the first view's is left out.
+std::vector<Framing> CandidatesAround(const Framing& Estimate, int32_t ZoomSpread, Range Ys,
+                                      Range Zs) {
+  std::vector<Framing> Candidates;
+  for (int32_t DZoom = -ZoomSpread; DZoom <= ZoomSpread; ++DZoom) {
+    for (int32_t DY = -1; DY <= 1; ++DY) {
+      for (int32_t DZ = -1; DZ <= 1; ++DZ) {
+        const Framing F = {std::clamp(Estimate.Zoom + DZoom, -MaxZoomKeys, MaxZoomKeys),
+                           std::clamp(Estimate.ShiftY + DY, Ys.Low, Ys.High),
+                           std::clamp(Estimate.ShiftZ + DZ, Zs.Low, Zs.High)};
+        if (F != Framing{} &&
+            std::find(Candidates.begin(), Candidates.end(), F) == Candidates.end())
+          Candidates.push_back(F);
+      }
+    }
+  }
+  return Candidates;
+}
+
 }  // namespace
 
 // The counts are first worked out from the unrounded places in the first view (zoom and shifts
@@ -224,20 +244,7 @@ std::string FitKeys(Model& M) {
   Estimate.ShiftZ = BaseZ + Presses(MiddleY - (Seen->Top + Seen->Bottom) / 2,
                                     StrafeStep * static_cast<long double>(Start.ViewBasis[2][2]));
 
-  std::vector<Framing> Candidates;
-  const int32_t ZoomSpread = Share > 0 ? 2 : 0;
-  for (int32_t DZoom = -ZoomSpread; DZoom <= ZoomSpread; ++DZoom) {
-    for (int32_t DY = -1; DY <= 1; ++DY) {
-      for (int32_t DZ = -1; DZ <= 1; ++DZ) {
-        const Framing F = {std::clamp(Estimate.Zoom + DZoom, -MaxZoomKeys, MaxZoomKeys),
-                           std::clamp(Estimate.ShiftY + DY, Ys.Low, Ys.High),
-                           std::clamp(Estimate.ShiftZ + DZ, Zs.Low, Zs.High)};
-        if (F != Framing{} &&
-            std::find(Candidates.begin(), Candidates.end(), F) == Candidates.end())
-          Candidates.push_back(F);
-      }
-    }
-  }
+  const std::vector<Framing> Candidates = CandidatesAround(Estimate, Share > 0 ? 2 : 0, Ys, Zs);
   std::string Best;  // the first view, unless a framing does better
   Score BestScore = Rate(Start, M, *D, Best);
   for (const Framing& F : Candidates) {

@@ -94,25 +94,25 @@ std::string RunPasses(const RenderSettings& S, View& V, Model& M, ViewPoint& Dra
 
 std::optional<std::string> LoadForRendering(const std::string& Name, std::span<const uint8_t> Bytes,
                                             Model& M) {
-  std::optional<std::string> LaterProblem;
+  const ChosenLayout Chosen = ChooseLayout(Bytes);
   std::optional<LoadOutcome> Outcome;
-  if (SaysLaterLayout(Bytes)) {
-    const LaterReading R = ReadLaterLayout(Bytes);
-    if (R.Problem) {
-      LaterProblem = R.Problem->What;
-    } else if (!(Outcome = LoadFromMemory(M, ViewerLayoutOf(R.Model, Bytes)))) {
-      return "cannot hold the converted model in memory: " + std::string(std::strerror(errno));
-    }
+  switch (Chosen.Choice) {
+    case LayoutChoice::Refused: return Chosen.Refusal;
+    case LayoutChoice::Converted:
+      if (!(Outcome = LoadFromMemory(M, ViewerLayoutOf(Chosen.Model, Bytes))))
+        return "cannot hold the converted model in memory: " + std::string(std::strerror(errno));
+      break;
+    case LayoutChoice::AsItIs:
+      if (Name == "-" && !(Outcome = LoadFromMemory(M, Bytes)))
+        return "cannot hold the model in memory: " + std::string(std::strerror(errno));
+      break;
   }
-  if (!Outcome && Name == "-" && !(Outcome = LoadFromMemory(M, Bytes)))
-    return "cannot hold the model in memory: " + std::string(std::strerror(errno));
   if (!Outcome) Outcome = LoadModel(M, Name);
   switch (*Outcome) {
     case LoadOutcome::Loaded: return std::nullopt;
     case LoadOutcome::OpenFailed: return "cannot be opened as the viewer opens it";
     case LoadOutcome::Invalid: break;
   }
-  if (LaterProblem) return LaterProblem;
   return "the model is invalid: " + InvalidReasonOfLoad(M);
 }
 

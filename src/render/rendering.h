@@ -25,9 +25,11 @@ struct RenderSettings {
   int ThumbnailSize = MinThumbnailSize;
 };
 
-// Loads the model from the bytes of the file Name ("-": standard input): a later-layout file the
-// converter takes is converted in memory, a file given by name is read by name as the viewer
-// reads it, standard input from a copy in memory. The reason it cannot be drawn, or nothing.
+// Loads the model from the bytes of the file Name ("-": standard input) as ChooseLayout says: a
+// later-layout file the converter takes is converted in memory, one it refuses for what it holds
+// is not drawn (the converter's reason); any other file given by name is read by name as the
+// viewer reads it, standard input from a copy in memory. The reason it cannot be drawn, or
+// nothing.
 [[nodiscard]] std::optional<std::string> LoadForRendering(const std::string& Name,
                                                           std::span<const uint8_t> Bytes, Model& M);
 

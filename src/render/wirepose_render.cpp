@@ -5,20 +5,20 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/input_file.h"
+#include "platform/options.h"
 #include "platform/output_file.h"
 #include "platform/safe_text.h"
-#include "platform/version.h"
 #include "render/framing.h"
 #include "render/rendering.h"
 #include "shell/keyboard_commands.h"
@@ -26,10 +26,7 @@
 
 namespace {
 
-constexpr int Done = 0;
-constexpr int Failed = 1;
-constexpr int WrongArguments = 2;
-
+const char* const Program = "wirepose-render";
 const char* const Usage =
     "Usage: wirepose-render [options] IN OUT\n"
     "Draws the model IN as wirepose draws it and writes the picture to OUT (- for standard\n"
@@ -51,8 +48,6 @@ const char* const Usage =
     "                    (--view V without --keys or --frames draws it again)\n"
     "  --help, --version\n";
 
-const std::string Version = "wirepose-render (Wirepose) " + std::string(ProjectVersion) + "\n";
-
 struct Options {
   std::optional<ViewPoint> Start;
   std::vector<PcKey> Keys;
@@ -63,14 +58,8 @@ struct Options {
   bool Animate = false;
   int Thumbnail = 0;  // 0: none
   bool Force = false;
-  const char* Asked = nullptr;  // --help or --version: its text, and nothing else done
   std::string In;
   std::string Out;
-};
-
-struct ArgumentError {
-  std::string Argument;
-  std::string Why;
 };
 
 std::optional<int> WholeNumber(const std::string& Text) {
@@ -105,98 +94,76 @@ std::string Shown(char C) {
   return "code " + std::to_string(Code);
 }
 
-std::optional<ArgumentError> Parse(int ArgCount, char** Args, Options& O) {
-  std::vector<std::string> Files;
-  bool Taking = true;
-  for (int I = 1; I < ArgCount; ++I) {
-    const std::string A = Args[I];
-    if (!Taking || A == "-" || A.empty() || A[0] != '-') {
-      Files.push_back(A);
-      continue;
+// --keys TEXT: each character a key the viewer takes.
+ArgumentProblem TakeKeys(Options& O, const std::string& Text) {
+  O.Keys.clear();
+  for (size_t K = 0; K < Text.size(); ++K) {
+    const std::optional<PcKey> Key = KeyOf(Text[K]);
+    if (!Key) {
+      return Wrong("--keys", Shown(Text[K]) + " (character " + std::to_string(K + 1) +
+                                 ") is not a key the viewer takes");
     }
-    if (A == "--") {
-      Taking = false;
-      continue;
-    }
-    if (A == "--help" || A == "--version") {
-      O.Asked = A == "--help" ? Usage : Version.c_str();
-      return std::nullopt;
-    }
-    if (A == "-f") {
-      O.Force = true;
-      continue;
-    }
-    if (A == "--animate") {
-      O.Animate = true;
-      continue;
-    }
-    if (A == "--fit") {
-      O.Fit = true;
-      continue;
-    }
-    if (A == "--verbose") {
-      O.Verbose = true;
-      continue;
-    }
-    if (A != "--view" && A != "--keys" && A != "--frames" && A != "--scale" && A != "--thumbnail")
-      return ArgumentError{A, "unknown option"};
-    if (I + 1 == ArgCount) return ArgumentError{A, "needs a value"};
-    const std::string Value = Args[++I];
-    const std::string Named = A + " " + Value;
-    if (A == "--view") {
-      O.Start = ReadViewText(Value);
-      if (!O.Start)
-        return ArgumentError{Named, "not a view (19 groups of hex digits joined by dots)"};
-    } else if (A == "--keys") {
-      O.Keys.clear();
-      for (size_t K = 0; K < Value.size(); ++K) {
-        const std::optional<PcKey> Key = KeyOf(Value[K]);
-        if (!Key) {
-          return ArgumentError{A, Shown(Value[K]) + " (character " + std::to_string(K + 1) +
-                                      ") is not a key the viewer takes"};
-        }
-        O.Keys.push_back(*Key);
-      }
-    } else if (A == "--frames") {
-      const std::optional<int> N = WholeNumber(Value);
-      if (!N || *N < 0)
-        return ArgumentError{Named, "the frame count is a whole number from 0 to 2147483647"};
-      O.Frames = *N;
-    } else if (A == "--scale") {
-      const std::optional<int> N = WholeNumber(Value);
-      if (!N || (*N != 1 && *N != 2)) return ArgumentError{Named, "the scale is 1 or 2"};
-      O.Scale = *N;
-    } else {
-      const std::optional<int> N = WholeNumber(Value);
-      if (!N || *N < MinThumbnailSize || *N > MaxThumbnailSize) {
-        return ArgumentError{Named, "the size is from " + std::to_string(MinThumbnailSize) +
-                                        " to " + std::to_string(MaxThumbnailSize)};
-      }
-      O.Thumbnail = *N;
-    }
+    O.Keys.push_back(*Key);
   }
-  if (Files.empty()) return ArgumentError{"IN", "missing, and OUT too"};
-  if (Files.size() == 1) return ArgumentError{"OUT", "missing"};
-  if (Files.size() > 2) return ArgumentError{Files[2], "only IN and OUT are taken"};
+  return std::nullopt;
+}
+
+// An option whose value is a whole number from Low to High, stored in Value; else Why.
+Option NumberOption(std::string_view Name, int& Value, int Low, int High, std::string Why) {
+  return {Name, true, [Name, &Value, Low, High, Why](const std::string& Text) -> ArgumentProblem {
+            const std::optional<int> N = WholeNumber(Text);
+            if (!N || *N < Low || *N > High) return Wrong(std::string(Name) + " " + Text, Why);
+            Value = *N;
+            return std::nullopt;
+          }};
+}
+
+std::vector<Option> OptionsOf(Options& O) {
+  return {
+      FlagOption("-f", O.Force),
+      FlagOption("--animate", O.Animate),
+      FlagOption("--fit", O.Fit),
+      FlagOption("--verbose", O.Verbose),
+      {"--view", true,
+       [&O](const std::string& Text) -> ArgumentProblem {
+         O.Start = ReadViewText(Text);
+         if (O.Start) return std::nullopt;
+         return Wrong("--view " + Text, "not a view (19 groups of hex digits joined by dots)");
+       }},
+      {"--keys", true, [&O](const std::string& Text) { return TakeKeys(O, Text); }},
+      NumberOption("--frames", O.Frames, 0, INT_MAX,
+                   "the frame count is a whole number from 0 to 2147483647"),
+      NumberOption("--scale", O.Scale, 1, 2, "the scale is 1 or 2"),
+      NumberOption("--thumbnail", O.Thumbnail, MinThumbnailSize, MaxThumbnailSize,
+                   "the size is from " + std::to_string(MinThumbnailSize) + " to " +
+                       std::to_string(MaxThumbnailSize)),
+  };
+}
+
+// What is wrong with IN, OUT and the options taken together, or nothing.
+ArgumentProblem CheckFiles(const std::vector<std::string>& Files, Options& O) {
+  if (Files.empty()) return Wrong("IN", "missing, and OUT too");
+  if (Files.size() == 1) return Wrong("OUT", "missing");
+  if (Files.size() > 2) return Wrong(Files[2], "only IN and OUT are taken");
   // An empty name (a script's unset variable) names no file; a line about it would name nothing.
-  if (Files[0].empty()) return ArgumentError{"IN", "an empty name is not a file name"};
-  if (Files[1].empty()) return ArgumentError{"OUT", "an empty name is not a file name"};
+  if (Files[0].empty()) return Wrong("IN", "an empty name is not a file name");
+  if (Files[1].empty()) return Wrong("OUT", "an empty name is not a file name");
   O.In = Files[0];
   O.Out = Files[1];
   const bool ToStandardOutput = O.Out == "-";
-  if (O.Start && O.Fit) return ArgumentError{"--view", "not with --fit"};
-  if (O.Thumbnail > 0 && O.Animate) return ArgumentError{"--thumbnail", "not with --animate"};
+  if (O.Start && O.Fit) return Wrong("--view", "not with --fit");
+  if (O.Thumbnail > 0 && O.Animate) return Wrong("--thumbnail", "not with --animate");
   if (O.Animate && !ToStandardOutput && !EndsWith(O.Out, ".gif"))
-    return ArgumentError{"--animate", "OUT must end in .gif, or be -"};
+    return Wrong("--animate", "OUT must end in .gif, or be -");
   if (!O.Animate && EndsWith(O.Out, ".gif"))
-    return ArgumentError{O.Out, "a GIF is written with --animate"};
+    return Wrong(O.Out, "a GIF is written with --animate");
   // A folder is refused as the output file it cannot be, with the line that says so.
   if (!ToStandardOutput && !EndsWith(O.Out, ".png") && !EndsWith(O.Out, ".gif") && !IsFolder(O.Out))
-    return ArgumentError{O.Out, "OUT ends in .png or .gif, or is -"};
+    return Wrong(O.Out, "OUT ends in .png or .gif, or is -");
   if (O.In == "-" && StandardInputIsTerminal())
-    return ArgumentError{"-", "standard input is a terminal; a model file is not read from there"};
+    return Wrong("-", "standard input is a terminal; a model file is not read from there");
   if (ToStandardOutput && StandardOutputIsTerminal())
-    return ArgumentError{"-", "standard output is a terminal; a picture is not written there"};
+    return Wrong("-", "standard output is a terminal; a picture is not written there");
   return std::nullopt;
 }
 
@@ -254,18 +221,10 @@ int main(int ArgCount, char** Args) {
   CancelOutputOnEndingSignals();
   std::setlocale(LC_CTYPE, "");  // names in UTF-8 show as they are where the terminal takes it
   Options O;
-  if (const std::optional<ArgumentError> Wrong = Parse(ArgCount, Args, O)) {
-    std::fprintf(stderr,
-                 "wirepose-render: %s: %s\nTry 'wirepose-render --help' for more information.\n",
-                 EscapedText(Wrong->Argument).c_str(), Wrong->Why.c_str());
-    return WrongArguments;
-  }
-  if (O.Asked != nullptr) {
-    const std::span<const uint8_t> Text(reinterpret_cast<const uint8_t*>(O.Asked),
-                                        std::strlen(O.Asked));
-    if (const std::optional<std::string> Why = WriteOutputFile("-", Text, false, nullptr))
-      return Complain("standard output", *Why);
-    return Done;
-  }
+  const std::vector<Option> Declared = OptionsOf(O);
+  const CommandLine Line = ReadCommandLine(Declared, ArgCount, Args);
+  if (const std::optional<int> End = AnswerCommandLine(Program, Usage, Line)) return *End;
+  if (const ArgumentProblem Problem = CheckFiles(Line.Operands, O))
+    return RefuseArguments(Program, *Problem);
   return Render(O);
 }

@@ -18,7 +18,6 @@
 #include "platform/console.h"
 #include "platform/events.h"
 #include "platform/process_exit.h"
-#include "platform/safe_text.h"
 #include "shell/driver.h"
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
@@ -35,20 +34,20 @@ Bytes ReadWhole(const std::string& Name) {
 }
 
 // Puts the converted copy in place of a later-layout file, or ends the run with the converter's
-// line; any other file is left for the viewer to read as it reads every file.
+// line, as ChooseLayout says; any other file is left for the viewer to read as it reads every
+// file.
 void ConvertIfLater(const std::string& Name) {
   const Bytes File = ReadWhole(Name);
-  if (!SaysLaterLayout(File)) return;
-  const LaterReading R = ReadLaterLayout(File);
-  if (R.Problem && !R.Structured) return;
-  const std::string Refused = "wirepose-convert: " + NameInMessages(Name, "standard input") + ": ";
-  if (R.Problem) {
-    WriteLine(Refused + R.Problem->What);
-    EndProcess(ConversionRefused);
-  }
-  if (!WriteFile(Name, ViewerLayoutOf(R.Model, File))) {
-    WriteLine(Refused + "cannot hold the converted model in memory");
-    EndProcess(ConversionRefused);
+  const ChosenLayout Chosen = ChooseLayout(File);
+  switch (Chosen.Choice) {
+    case LayoutChoice::AsItIs: return;
+    case LayoutChoice::Refused:
+      WriteLine(ConverterRefusal(Name, Chosen.Refusal));
+      EndProcess(ConversionRefused);
+    case LayoutChoice::Converted:
+      if (WriteFile(Name, ViewerLayoutOf(Chosen.Model, File))) return;
+      WriteLine(ConverterRefusal(Name, "cannot hold the converted model in memory"));
+      EndProcess(ConversionRefused);
   }
 }
 
