@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "model_shapes.h"
 #include "process_runner.h"
@@ -151,6 +152,21 @@ TEST(Open, TheLaterLayoutsStructureDecides) {
     EXPECT_EQ(R.Output, C.Output) << C.What;  // the report, then no display
     EXPECT_EQ(R.Errors, C.Errors) << C.What;
     EXPECT_EQ(std::distance(fs::directory_iterator(F.Dir), {}), 5) << C.What << ": a copy is left";
+  }
+  // A file called "-" is that file, not standard input, for the converter too.
+  for (const auto& [From, ExitCode, Output, Errors] :
+       {std::tuple{Good, 2, Report, std::string()},
+        std::tuple{Refused, 1, std::string(),
+                   std::string("wirepose-convert: ./-: triangle 0 names vertex 7 at offset 132, "
+                               "outside 0..2\n")}}) {
+    const Folder Named;
+    fs::copy_file(From, Named / "-");
+    const ProcessResult R = RunProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" -- -", Named.Dir.string(), OPEN_PATH},
+        Options);
+    EXPECT_EQ(R.ExitCode, ExitCode) << From;
+    EXPECT_EQ(R.Output, Output) << From;
+    EXPECT_EQ(R.Errors, Errors) << From;
   }
 }
 

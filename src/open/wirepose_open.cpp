@@ -253,6 +253,10 @@ int ShowAsItIs(Signals& S, const std::string& Viewer, const std::string& File) {
   return Viewed->ExitCode;
 }
 
+// File as a path that the converter and the input reader take as that file: a file called "-"
+// is ./- there, where "-" is standard input. The viewer takes every name as a file's.
+std::string AsFilePath(const std::string& File) { return File == "-" ? "./-" : File; }
+
 // Shows File through a converted copy; its bytes have the later layout's structure.
 int ShowConverted(Signals& S, const std::string& Folder, const std::string& File,
                   const std::string& Base, bool Verbose) {
@@ -261,7 +265,7 @@ int ShowConverted(Signals& S, const std::string& Folder, const std::string& File
   if (!Copies) return Failed;
   const std::string Copy = *Copies + "/" + Base;
   const std::optional<Outcome> Converted =
-      Run(S, {Folder + "/wirepose-convert", "--", File, Copy}, "", false);
+      Run(S, {Folder + "/wirepose-convert", "--", AsFilePath(File), Copy}, "", false);
   std::optional<Outcome> Viewed;
   if (Converted && S.First == 0 && Converted->Signal == 0 && Converted->ExitCode == 0) {
     if (Verbose) Say(EscapedText(File) + " is in the later MDL layout; showing a converted copy");
@@ -307,10 +311,10 @@ int Open(const Request& R, Signals& S) {
   const std::optional<std::string> Folder = ProgramFolder();
   if (!Folder) return Failed;
   const std::string Viewer = *Folder + "/wirepose";
-  const bool Later = InLaterLayout(R.File);
+  const bool Later = InLaterLayout(AsFilePath(R.File));
   if (R.Hold || Later) TakeSignals(S);
   if (Later) {
-    const LayoutCheck Check = CheckLayout(R.File);
+    const LayoutCheck Check = CheckLayout(AsFilePath(R.File));
     TakePending(S);
     if (S.First != 0) EndBy(S.First);
     if (!Check.Problem.empty()) {
@@ -318,7 +322,7 @@ int Open(const Request& R, Signals& S) {
       return Failed;
     }
     if (Check.Chosen.Choice == LayoutChoice::Refused) {
-      SayLine(ConverterRefusal(R.File, Check.Chosen.Refusal));
+      SayLine(ConverterRefusal(AsFilePath(R.File), Check.Chosen.Refusal));
       return Failed;
     }
     if (Check.Chosen.Choice == LayoutChoice::Converted) {
