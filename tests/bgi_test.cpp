@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -343,14 +342,31 @@ TEST_F(Graphics, ALineDrawnBackAddsWhatTheOtherWayAdds) {
   }
 }
 
+// A line reaching far off the page is stepped over its visible pixels only: the count of pixels
+// plotted is exactly those on the page (350 for a diagonal across the 16-bit range, none for a
+// line that passes by), never the 65536 steps of the whole line.
 TEST_F(Graphics, FarOffLinesCostOnlyTheirVisiblePart) {
+  struct Case {
+    int16_t X1, Y1, X2, Y2;
+  };
+  std::vector<Case> Cases;
+  for (int16_t I = 0; I < 7; ++I) {
+    Cases.push_back({-32768, static_cast<int16_t>(-32768 + I), 32767, 32767});
+    Cases.push_back({32767, 32767, -32768, static_cast<int16_t>(-32768 + I)});
+  }
+  Cases.insert(Cases.end(), {{-32768, 100, 32767, 101},
+                             {200, -32768, 210, 32767},
+                             {32767, -32768, -32768, 32767},
+                             {-32768, -32768, 32767, -1},
+                             {-32768, 350, 32767, 32767}});
   SetColor(1);
-  const auto Start = std::chrono::steady_clock::now();
-  for (int I = 0; I < 20000; ++I)
-    Line(-32768, -32768 + I % 7, 32767, 32767);  // 350 visible pixels each
-  const auto Elapsed = std::chrono::steady_clock::now() - Start;
-  // Stepping all 65536 pixels of each would take some seconds.
-  EXPECT_LT(Elapsed, std::chrono::milliseconds(200));
+  for (const Case& C : Cases) {
+    const size_t Visible = ReferenceLine(C.X1, C.Y1, C.X2, C.Y2).size();
+    const long long Before = PixelsPlotted();
+    Line(C.X1, C.Y1, C.X2, C.Y2);
+    EXPECT_EQ(PixelsPlotted() - Before, static_cast<long long>(Visible))
+        << C.X1 << "," << C.Y1 << " to " << C.X2 << "," << C.Y2;
+  }
 }
 
 TEST_F(Graphics, PagesAreIndependent) {

@@ -10,6 +10,7 @@
 #include "model_shapes.h"
 #include "platform/fatal_stop.h"
 #include "process_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -157,12 +158,11 @@ TEST(LoadFrame, ACutInsideTheLastVertexStopsWith100) {
   };
   const Bytes Whole = ModelBytes(TriangleModel());
   ASSERT_EQ(Whole.size(), 176u);
+  const ScratchFolder Folder;
   for (const size_t Size : {172u, 173u, 174u, 175u}) {
-    char Name[] = "/tmp/wirepose-cut-XXXXXX";
-    const int Fd = mkstemp(Name);
-    ASSERT_GE(Fd, 0);
-    ASSERT_EQ(write(Fd, Whole.data(), Size), static_cast<ssize_t>(Size));
-    close(Fd);
+    const std::string Name = Folder / ("cut" + std::to_string(Size) + ".mdl");
+    ASSERT_TRUE(
+        WriteFile(Name, Bytes(Whole.begin(), Whole.begin() + static_cast<ptrdiff_t>(Size))));
     auto M = std::make_unique<Model>();
     ASSERT_EQ(LoadModel(*M, Name), LoadOutcome::Loaded) << Size;
     int Caught = 0;
@@ -176,7 +176,6 @@ TEST(LoadFrame, ACutInsideTheLastVertexStopsWith100) {
     EXPECT_EQ(Caught, 100) << "cut at " << Size;
     EXPECT_EQ(M->CurrentFrame, 0) << "cut at " << Size;
     CloseModel(*M);
-    unlink(Name);
   }
 }
 

@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "model/model_file.h"
+#include "platform/fatal_stop.h"
 #include "process_runner.h"
+#include "scratch_folder.h"
 #include "shell/header_report.h"
 #include "shell/usage_screen.h"
 
@@ -84,22 +86,22 @@ TEST(Process, FileMessagesAndExitCodes) {
 // The file name is taken whole: a long path that exists opens, and a long name whose first 79
 // bytes name another file does not open that file.
 TEST(Process, TheFileNameIsTakenWhole) {
-  const std::string Dir = "/tmp/wirepose-" + std::string(120, 'd');
-  const std::string Path = Dir + "/model.mdl";  // 144 bytes
-  ASSERT_EQ(std::system(("mkdir -p " + Dir).c_str()), 0);
-  ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Path).c_str()), 0);
+  const ScratchFolder Scratch;
+  const std::string Dir = Scratch / ("wirepose-" + std::string(120, 'd'));
+  const std::string Path = Dir + "/model.mdl";  // well over 79 bytes
+  std::filesystem::create_directory(Dir);
+  std::filesystem::copy_file(FixturePath("odd_header.mdl"), Path);
   const ProcessResult Opened =
       RunViewer({ViewerPath(), "", Path, "ignored"},
                 {.Input = "\n", .Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
   EXPECT_EQ(Opened.Output.substr(0, 4), "ID: ");
 
-  const std::string Short = "/tmp/" + std::string(74, 'n');  // 79 bytes
-  ASSERT_EQ(std::system(("cp " + FixturePath("odd_header.mdl") + " " + Short).c_str()), 0);
+  ASSERT_LT(Scratch.Path().size(), 78u) << "TMPDIR is too long a name for this test";
+  const std::string Short = Scratch / std::string(78 - Scratch.Path().size(), 'n');  // 79 bytes
+  std::filesystem::copy_file(FixturePath("odd_header.mdl"), Short);
   const ProcessResult Other = RunViewer({ViewerPath(), Short + "-more"});
   EXPECT_EQ(Other.ExitCode, 2);
   EXPECT_EQ(Other.Output, std::string("MDL file not found\r\n") + HelpLine);
-  std::remove(Short.c_str());
-  std::filesystem::remove_all(Dir);
 }
 
 TEST(Process, ReportThenNoDisplay) {
@@ -181,6 +183,7 @@ const std::vector<std::string> NoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_V
 
 // Where no window can open, standard error stays empty and the console line says why.
 TEST(Process, NothingOnStandardErrorWithoutAWindow) {
+  const ScratchFolder Runtime;  // a runtime folder that holds no compositor's socket
   struct Case {
     const char* What;
     std::vector<std::string> Unset;
@@ -193,7 +196,7 @@ TEST(Process, NothingOnStandardErrorWithoutAWindow) {
        {"WAYLAND_DISPLAY=wayland-9"}},
       {"Wayland only, no compositor",
        {"DISPLAY", "SDL_VIDEODRIVER"},
-       {"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=/tmp"}},
+       {"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=" + Runtime.Path()}},
       {"no X server at DISPLAY", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=:4242"}},
       {"an unknown SDL_VIDEODRIVER", {}, {"SDL_VIDEODRIVER=nonsense"}},
       // Drivers that show no window: waiting on them the viewer would run unseen.
@@ -218,8 +221,9 @@ TEST(Process, NothingOnStandardErrorWithoutAWindow) {
 // large model without a line feed goes on at once. Started with standard output closed or full,
 // the first console line is a failed write: its fatal stop, with the system's error number.
 TEST(Process, ClosedAndFullStandardStreams) {
-  const std::string Big = "/tmp/wirepose-no-line-feed.mdl";
-  ASSERT_EQ(std::system(("cp " + FixturePath("triangle.mdl") + " " + Big).c_str()), 0);
+  const ScratchFolder Scratch;
+  const std::string Big = Scratch / "no-line-feed.mdl";
+  std::filesystem::copy_file(FixturePath("triangle.mdl"), Big);
   std::filesystem::resize_file(Big, 64 << 20);  // 64 MiB of zero bytes after the model
   Child C = StartProcess({ViewerPath(), Big}, {.Unset = NoDisplay, .Closed = {0}});
   const ProcessResult NoInput = FinishProcess(C, 10);
@@ -228,7 +232,6 @@ TEST(Process, ClosedAndFullStandardStreams) {
       NoInput.Output.ends_with("Press ENTER to continue\r\nGraphics mode not supported"
                                "Graphics error (9)\r\n"))
       << NoInput.Output;
-  std::remove(Big.c_str());
 
   const ProcessResult Closed =
       RunViewer({ViewerPath(), FixturePath("triangle.mdl")}, {.Unset = NoDisplay, .Closed = {1}});
@@ -237,6 +240,33 @@ TEST(Process, ClosedAndFullStandardStreams) {
   const ProcessResult Full = RunViewer({ViewerPath(), FixturePath("triangle.mdl")},
                                        {.Unset = NoDisplay, .OutputPath = "/dev/full"});
   EXPECT_EQ(Full.ExitCode, ENOSPC);
+}
+
+// Standard input that cannot be read at all: the ENTER wait's failed read is a fatal stop with
+// the system's error number, not a wait that never ends.
+TEST(Process, AnUnreadableInputAtTheEnterWaitIsAFatalStop) {
+  struct Case {
+    const char* What;
+    const char* Input;  // the shell's redirection of standard input
+    int ErrorNumber;
+  };
+  for (const Case& C : {Case{"a folder", "< /", EISDIR},
+                        Case{"a descriptor open only for writing", "0> /dev/null", EBADF}}) {
+    Child Run = StartProcess({"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + C.Input,
+                              ViewerPath(), FixturePath("triangle.mdl")},
+                             {.Unset = NoDisplay, .CaptureErrors = true});
+    const ProcessResult R = FinishProcess(Run, 10);
+    EXPECT_EQ(R.ExitCode, C.ErrorNumber) << C.What;
+    EXPECT_EQ(R.Errors, "") << C.What;
+    const std::string Prompt = "Press ENTER to continue\r\n";
+    const size_t At = R.Output.find(Prompt);
+    ASSERT_NE(At, std::string::npos) << C.What << ": " << R.Output;
+    const std::string Line = FatalStopLine(C.ErrorNumber, 0);  // "... at 0000:0000."
+    const std::string Rest = R.Output.substr(At + Prompt.size());
+    EXPECT_TRUE(Rest.starts_with(Line.substr(0, Line.find(" at ") + 4)) &&
+                Rest.size() == Line.size() + 2 && Rest.ends_with(".\r\n"))
+        << C.What << ": " << Rest;
+  }
 }
 
 // Standard input left non-blocking by another program: the ENTER wait still waits for the line,

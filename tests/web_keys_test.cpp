@@ -47,6 +47,13 @@ TEST(WebKeys, GiveThePcCodes) {
       {{.Key = "Tab", .Code = "Tab", .Shift = true}, Extended(15)},
       // No code: a modifier alone, a character outside ASCII, a named key the PC lacks.
       {{.Key = "Shift", .Code = "ShiftLeft", .Shift = true}, std::nullopt},
+      // A modifier reported at the place of a key that has a code (a remapped key, a remote
+      // desktop's events) is still a modifier alone.
+      {{.Key = "Control", .Code = "Enter"}, std::nullopt},
+      {{.Key = "Shift", .Code = "Space"}, std::nullopt},
+      {{.Key = "Alt", .Code = "KeyD", .Alt = true}, std::nullopt},
+      {{.Key = "Meta", .Code = "Numpad8"}, std::nullopt},
+      {{.Key = "CapsLock", .Code = "Escape"}, std::nullopt},
       {{.Key = "NumLock", .Code = "NumLock"}, std::nullopt},
       {{.Key = "\xC3\xA9", .Code = "KeyE"}, std::nullopt},
       {{.Key = "ContextMenu", .Code = "ContextMenu"}, std::nullopt},

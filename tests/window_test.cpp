@@ -1,6 +1,7 @@
 // The viewer in a real window under an X server of the test's own: the picture it shows, and
 // what the keys do to it. Expected pictures are computed here from the fixture's header and
 // vertices, independently of the viewer's code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "scratch_folder.h"
 #include "window_close.h"
 
 namespace {
@@ -436,9 +438,8 @@ TEST_F(Window, SpaceAndBackslashStepThroughTheFrames) {
 // A file of the later layout, its two frames in a group, converted and shown: the same pictures
 // as the same model written in the viewer's layout, frame by frame.
 TEST_F(Window, AConvertedFileShowsAsTheViewersLayoutDoes) {
-  char Folder[] = "/tmp/wirepose-window-XXXXXX";
-  ASSERT_NE(mkdtemp(Folder), nullptr);
-  const std::string Converted = std::string(Folder) + "/picture.mdl";
+  const ScratchFolder Folder;
+  const std::string Converted = Folder / "picture.mdl";
   ASSERT_EQ(RunProcess({ConverterPath(), FixturePath("later_picture.mdl"), Converted}).ExitCode, 0);
   const auto Frames = [this](const std::string& Path) {
     StartOn(Path);
@@ -455,17 +456,15 @@ TEST_F(Window, AConvertedFileShowsAsTheViewersLayoutDoes) {
   ExpectShows(FromConverted[1], PictureOf(1));
   EXPECT_TRUE(FromConverted[0] == Direct[0]);
   EXPECT_TRUE(FromConverted[1] == Direct[1]);
-  std::filesystem::remove_all(Folder);
 }
 
 // wirepose-open on a file of the later layout: the converted copy's pictures, under a title that
 // names the file as the user did, not the temporary copy; ESC ends it, and the copy is gone.
 TEST_F(Window, WireposeOpenShowsALaterFileUnderItsOwnName) {
-  char Folder[] = "/tmp/wirepose-window-XXXXXX";
-  ASSERT_NE(mkdtemp(Folder), nullptr);
-  const std::string Temp = std::string(Folder) + "/temp";
+  const ScratchFolder Folder;
+  const std::string Temp = Folder / "temp";
   std::filesystem::create_directory(Temp);
-  const std::string Mine = std::string(Folder) + "/my picture.mdl";
+  const std::string Mine = Folder / "my picture.mdl";
   std::filesystem::copy_file(FixturePath("later_picture.mdl"), Mine);
   StartCommand({OPEN_PATH, Mine}, "^Wirepose - my picture\\.mdl$", {"TMPDIR=" + Temp});
   EXPECT_EQ(Tool({"/usr/bin/xdotool", "getwindowname", WindowId}).Output,
@@ -475,16 +474,14 @@ TEST_F(Window, WireposeOpenShowsALaterFileUnderItsOwnName) {
   ExpectShows(Grab(), PictureOf(1));
   EndWithEscape();
   EXPECT_TRUE(std::filesystem::is_empty(Temp));
-  std::filesystem::remove_all(Folder);
 }
 
 // How wirepose-open ends in the terminal that a desktop opens for it: with --hold-on-error a run
 // that ends with an error asks for ENTER and waits for it, so the message stays on the screen;
 // one that ends well or by a signal closes at once, as every run does without the flag.
 TEST_F(Window, WireposeOpenHoldsOnlyARunThatEndsWithAnError) {
-  char Made[] = "/tmp/wirepose-hold-XXXXXX";
-  ASSERT_NE(mkdtemp(Made), nullptr);
-  const std::string Folder = Made;
+  const ScratchFolder Made;
+  const std::string Folder = Made.Path();
   const auto Put = [&](const std::string& Name, std::string Bytes) {
     std::ofstream(Folder + "/" + Name, std::ios::binary) << Bytes;
     return Folder + "/" + Name;
@@ -578,7 +575,6 @@ TEST_F(Window, WireposeOpenHoldsOnlyARunThatEndsWithAnError) {
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), {}), 3)
       << "a temporary folder is left";
-  std::filesystem::remove_all(Folder);
 }
 
 // The frame keys on layouts that type backslash and bar with AltGr (German: AltGr+ss and AltGr+<;
@@ -624,16 +620,15 @@ TEST_F(Window, SigtermEndsTheViewerAsTheSignalDoes) {
 // well-formed character as U+FFFD and the rest as it is, and costs nothing: the viewer ends
 // cleanly (under the sanitizers a leak would fail it).
 TEST_F(Window, ANameThatIsNotUtf8ShowsInTheTitle) {
-  const std::string Name = "/tmp/wirepose-\xc3\xa9\xff\xc3(\xe1\x41\x41-title.mdl";
-  std::filesystem::copy_file(FixturePath("picture.mdl"), Name,
-                             std::filesystem::copy_options::overwrite_existing);
+  const ScratchFolder Folder;
+  const std::string Name = Folder / "wirepose-\xc3\xa9\xff\xc3(\xe1\x41\x41-title.mdl";
+  std::filesystem::copy_file(FixturePath("picture.mdl"), Name);
   StartOn(Name);
   const std::string Title = Tool({"/usr/bin/xdotool", "getwindowname", WindowId}).Output;
   const std::string Replaced = "\xef\xbf\xbd";  // U+FFFD
-  EXPECT_EQ(Title, "Wirepose - /tmp/wirepose-\xc3\xa9" + Replaced + Replaced + "(" + Replaced +
-                       "AA-title.mdl\n");
+  EXPECT_EQ(Title, "Wirepose - " + Folder.Path() + "/wirepose-\xc3\xa9" + Replaced + Replaced +
+                       "(" + Replaced + "AA-title.mdl\n");
   EndWithEscape();
-  std::filesystem::remove(Name);
 }
 
 TEST_F(Window, CursorAndPageKeysMoveThePicture) {
@@ -772,8 +767,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another program cuts the file short after the load: the next frame is Runtime error 100.
 TEST_F(Window, AFileCutAfterTheLoadIsRuntimeError100) {
-  char Path[] = "/tmp/wirepose-cut-XXXXXX";
-  const int Fd = mkstemp(Path);
+  const ScratchFolder Folder;
+  const std::string Path = Folder / "cut.mdl";
+  const int Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   ASSERT_GE(Fd, 0);
   const std::string Bytes = FileBytes(FixturePath("triangle.mdl"));
   ASSERT_EQ(write(Fd, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
@@ -782,7 +778,6 @@ TEST_F(Window, AFileCutAfterTheLoadIsRuntimeError100) {
   Key("space");
   ExpectRuntimeError100(Finish());
   close(Fd);
-  unlink(Path);
 }
 
 // A viewing session under valgrind's memcheck: no invalid access and no leak, in the viewer or in
@@ -791,9 +786,8 @@ TEST_F(Window, AViewingSessionRunsCleanUnderMemcheck) {
 #ifdef WIREPOSE_SANITIZED
   GTEST_SKIP() << "valgrind does not run sanitized programs";
 #endif
-  char Folder[] = "/tmp/wirepose-memcheck-XXXXXX";
-  ASSERT_NE(mkdtemp(Folder), nullptr);
-  const std::string Logs = std::string(Folder) + "/memcheck.%p.log";
+  const ScratchFolder Folder;
+  const std::string Logs = Folder / "memcheck.%p.log";
   StartCommand({"/usr/bin/valgrind", "--error-exitcode=99", "--leak-check=full",
                 "--errors-for-leak-kinds=definite,possible",
                 "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-file=" + Logs, MEMCHECK_VIEWER_PATH,
@@ -839,12 +833,10 @@ TEST_F(Window, AViewingSessionRunsCleanUnderMemcheck) {
   Key("Escape");
   const ProcessResult R = FinishProcess(Viewer, 60);
   EXPECT_EQ(R.ExitCode, 0) << R.Output;
-  for (const auto& Log : std::filesystem::directory_iterator(Folder)) {
+  for (const auto& Log : std::filesystem::directory_iterator(Folder.Dir)) {
     const std::string Text = FileBytes(Log.path());
     EXPECT_NE(Text.find("ERROR SUMMARY: 0 errors"), std::string::npos) << Text;
-    std::filesystem::remove(Log.path());
   }
-  std::filesystem::remove(Folder);
 }
 
 // A viewer on an X server of its own, for the tests that take the server or the window away.
@@ -923,7 +915,8 @@ TEST_F(LoneServer, AWindowDestroyedFromOutsideEndsTheViewer) {
 // console line, and nothing from Xlib on standard error.
 TEST_F(LoneServer, AnXServerThatRefusesGivesTheConsoleLineOnly) {
   // An authority file with one cookie for every display: family "wild", no address or number.
-  const std::string Auth = "/tmp/wirepose-server-xauth";
+  const ScratchFolder Folder;
+  const std::string Auth = Folder / "xauth";
   {
     std::ofstream Out(Auth, std::ios::binary);
     const auto Field = [&Out](const std::string& Bytes) {
@@ -946,7 +939,6 @@ TEST_F(LoneServer, AnXServerThatRefusesGivesTheConsoleLineOnly) {
   EXPECT_EQ(R.ExitCode, 2);
   EXPECT_TRUE(R.Output.ends_with("Graphics mode not supportedGraphics error (9)\r\n")) << R.Output;
   EXPECT_EQ(R.Errors, "");
-  std::filesystem::remove(Auth);
 }
 
 }  // namespace
@@ -970,9 +962,8 @@ template <typename Desktop>
 class Rendered : public Desktop {
  protected:
   void ExpectWindowIsRendered(const RenderedCase& C, int Scale) {
-    char Folder[] = "/tmp/wirepose-rendered-XXXXXX";
-    ASSERT_NE(mkdtemp(Folder), nullptr);
-    const std::string Out = std::string(Folder) + "/picture.png";
+    const ScratchFolder Folder;
+    const std::string Out = Folder / "picture.png";
     const ProcessResult Rendered = RunProcess({RENDER_PATH, "--keys", C.Keys, "--scale",
                                                std::to_string(Scale), FixturePath(C.Fixture), Out});
     ASSERT_EQ(Rendered.ExitCode, 0);
@@ -982,7 +973,6 @@ class Rendered : public Desktop {
     Png.format = PNG_FORMAT_RGB;
     std::string Pixels(PNG_IMAGE_SIZE(Png), '\0');
     ASSERT_NE(png_image_finish_read(&Png, nullptr, Pixels.data(), 0, nullptr), 0) << Png.message;
-    std::filesystem::remove_all(Folder);
 
     this->Start(C.Fixture);
     for (const std::string& Name : C.Typed) this->Key(Name);
