@@ -17,6 +17,7 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "graphics/window.h"
 #include "model/model_file.h"
 #include "numbers/extended.h"
 #include "render/pictures.h"

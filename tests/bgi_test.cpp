@@ -17,6 +17,7 @@
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
 #include "graphics/processor.h"
+#include "graphics/window.h"
 #include "platform/events.h"
 #include "platform/sdl_events.h"
 

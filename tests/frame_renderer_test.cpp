@@ -14,6 +14,7 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "graphics/window.h"
 #include "process_runner.h"
 #include "shell/keyboard_commands.h"
 #include "view3d/projection.h"

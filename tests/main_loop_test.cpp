@@ -9,6 +9,8 @@
 #include "graphics/bgi.h"
 #include "graphics/display.h"
 #include "graphics/graphics_mode.h"
+#include "graphics/pacing.h"
+#include "graphics/window.h"
 #include "platform/events.h"
 #include "process_runner.h"
 #include "shell/keyboard_commands.h"

@@ -8,6 +8,7 @@
 
 #include "graphics/display.h"
 #include "graphics/page_strokes.h"
+#include "graphics/window.h"
 
 namespace {
 

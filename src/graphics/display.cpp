@@ -37,9 +37,7 @@ void SetDisplayTitle(const std::string& Title) { TheDisplay.Title = Title; }
 
 bool OpenDisplay() {
   if (TheDisplay.Headless) return true;
-  if (!OpenWindow(TheDisplay.Title, TheDisplay.Offscreen)) return false;
-  StartPacing(WindowRefreshRate());
-  return true;
+  return OpenWindow(TheDisplay.Title, TheDisplay.Offscreen);
 }
 
 void CloseDisplay() {

@@ -16,9 +16,6 @@ enum class PresentTiming {
   Paced,  // wait for the next refresh deadline first: one picture per display refresh
 };
 
-// Whether the SDL library loaded at run time has the major version the viewer was built for.
-[[nodiscard]] bool DisplayLibraryFits();
-
 // Headless mode, for tests, fuzzing and benchmarks: opening the display then starts no SDL video
 // and makes no window. Pages are drawn and handed over as ever; nothing is shown, counted or
 // paced. Set before the display opens; it stays until changed.
@@ -27,15 +24,6 @@ void UseHeadlessDisplay(bool Headless);
 // For tests and benchmarks: the window opens on SDL's offscreen driver, which shows nothing but
 // keeps a window surface that can be read. Set before the display opens; it stays until changed.
 void UseOffscreenWindow(bool Offscreen);
-
-// For tests: the most the display may ask of the processor when it expands and compares pages,
-// so that each way can be checked on one machine. By default all the processor has.
-enum class ProcessorUse { Plain, Ssse3, Avx2 };
-void LimitProcessorUse(ProcessorUse Most);
-
-// For tests: Wait is called where a paced picture waits for the next refresh, in place of the
-// clock's wait, so that a test can count the waits; null puts the clock's wait back.
-void UseRefreshWait(void (*Wait)());
 
 // The window title; takes effect when the display opens.
 void SetDisplayTitle(const std::string& Title);
@@ -61,16 +49,3 @@ void PresentPage(PageView Page, const Palette& Colours, PresentTiming Timing, ui
 // Shows the last page again (the window was exposed or resized).
 void RefreshDisplay();
 
-// A rectangle of the window, in its pixels.
-struct WindowRect {
-  int X = 0;
-  int Y = 0;
-  int W = 0;
-  int H = 0;
-};
-
-// The rectangles of the window that the last picture drawn handed to the window system.
-[[nodiscard]] std::span<const WindowRect> LastUpdatedRects();
-
-// Pictures shown since the display opened.
-[[nodiscard]] long PresentationCount();

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "graphics/display.h"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

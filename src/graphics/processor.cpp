@@ -1,7 +1,5 @@
 #include "graphics/processor.h"
 
-#include "graphics/display.h"
-
 namespace {
 
 ProcessorUse Allowed = ProcessorUse::Avx2;

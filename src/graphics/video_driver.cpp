@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/display.h"
+#include "graphics/window.h"
 
 QuietErrors::QuietErrors() : Saved(dup(STDERR_FILENO)) {
   const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/display.h"
+#include "graphics/pacing.h"
 #include "graphics/page_expansion.h"
 #include "graphics/video_driver.h"
 #include "graphics/x11_window.h"
@@ -182,6 +183,13 @@ void HandOn() {
   }
 }
 
+// The refresh rate of the window's display in Hz; 0 where it does not tell.
+int WindowRefreshRate() {
+  SDL_DisplayMode Mode = {};
+  if (SDL_GetWindowDisplayMode(TheWindow.Window.get(), &Mode) != 0) return 0;
+  return Mode.refresh_rate > 0 ? Mode.refresh_rate : 0;
+}
+
 }  // namespace
 
 bool OpenWindow(const std::string& Title, bool Offscreen) {
@@ -204,16 +212,11 @@ bool OpenWindow(const std::string& Title, bool Offscreen) {
   if (const std::optional<SDL_SysWMinfo> X11 = X11Info(TheWindow.Window.get()))
     GuardXWindow(X11->info.x11.display, X11->info.x11.window);
   SetRedrawHandler(RefreshDisplay);
+  StartPacing(WindowRefreshRate());
   return true;
 }
 
 bool WindowOpen() { return TheWindow.Window != nullptr; }
-
-int WindowRefreshRate() {
-  SDL_DisplayMode Mode = {};
-  if (SDL_GetWindowDisplayMode(TheWindow.Window.get(), &Mode) != 0) return 0;
-  return Mode.refresh_rate > 0 ? Mode.refresh_rate : 0;
-}
 
 void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageBox> Boxes) {
   if (!TheWindow.Window) return;

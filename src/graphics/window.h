@@ -20,9 +20,6 @@
 // Whether the window is there.
 [[nodiscard]] bool WindowOpen();
 
-// The refresh rate of the window's display in Hz; 0 where it does not tell.
-[[nodiscard]] int WindowRefreshRate();
-
 // Draws the boxes of the page through the palette into the window surface and hands them to the
 // window system; all of it when the surface is new or of another size. The picture is the page
 // scaled to the surface with its aspect kept, black bars around it. A surface that cannot be had
@@ -32,3 +29,20 @@ void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageB
 // Destroys the window; its layout, its rectangles and its count of pictures go with it, and what
 // its opening started stops.
 void CloseWindow();
+
+// Whether the window's library, loaded at run time (SDL), has the major version the viewer was
+// built for; where none is loaded, true.
+[[nodiscard]] bool DisplayLibraryFits();
+
+// A rectangle of the window, in its pixels.
+struct WindowRect {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+};
+
+// For tests and benchmarks of the SDL window: the rectangles of the window that the last picture
+// drawn handed to the window system, and the pictures shown since it opened.
+[[nodiscard]] std::span<const WindowRect> LastUpdatedRects();
+[[nodiscard]] long PresentationCount();

@@ -1,6 +1,5 @@
 // Pacing on a web page: a paced picture waits for the browser's next animation frame; while the
 // page replays a link, it goes on at once, unshown, but where the page takes its turn.
-#include "graphics/display.h"
 #include "graphics/pacing.h"
 #include "platform/web/page.h"
 
@@ -9,8 +8,6 @@ namespace {
 void (*Replacement)() = nullptr;  // a test's wait in place of the page's
 
 }  // namespace
-
-void StartPacing(int) {}
 
 bool WaitForRefresh() {
   if (Replacement != nullptr) {

@@ -48,8 +48,6 @@ bool OpenWindow(const std::string& Title, bool) {
 
 bool WindowOpen() { return Canvas.Open; }
 
-int WindowRefreshRate() { return 0; }
-
 void DrawIntoWindow(PageView Page, const Palette& Colours, std::span<const PageBox> Boxes) {
   std::array<uint32_t, ColourCount> Mapped;
   for (size_t I = 0; I < Mapped.size(); ++I) Mapped[I] = CanvasColour(Colours[I]);
