@@ -1,6 +1,7 @@
 # Builds the Debian package in BUILD with CPack and checks it: its fields (Depends computed from
-# the programs' libraries), its whole file list, programs that run from it, and lintian, which
-# must find no error.
+# the programs' libraries), its whole file list, programs that run from it, its AppStream file,
+# which appstreamcli takes without a word and which names the package's programs and type, and
+# lintian, which must find no error.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND cpack -G DEB WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE Result
                 OUTPUT_VARIABLE Said ERROR_VARIABLE Said)
@@ -46,6 +47,7 @@ set(Expected
     ./usr/share/man/man1/wirepose-open.1.gz
     ./usr/share/man/man1/wirepose-render.1.gz
     ./usr/share/man/man1/wirepose.1.gz
+    ./usr/share/metainfo/org.example.wirepose.metainfo.xml
     ./usr/share/mime/packages/wirepose.xml
     ./usr/share/thumbnailers/wirepose.thumbnailer)
 if(NOT Files STREQUAL Expected)
@@ -59,6 +61,37 @@ execute_process(COMMAND dpkg-deb -x ${Deb} ${Unpacked} RESULT_VARIABLE Result)
 execute_process(COMMAND ${Unpacked}/usr/bin/wirepose-open --version OUTPUT_VARIABLE Version)
 if(NOT Result EQUAL 0 OR NOT Version STREQUAL "wirepose-open (Wirepose) ${VERSION}\n")
   message(FATAL_ERROR "wirepose-open from the package gave ${Version}")
+endif()
+
+# The tree as a software centre reads it: the metainfo file, valid, and the desktop entry it
+# names beside it. Offline, as every test runs: the screenshot's address is not fetched.
+execute_process(COMMAND appstreamcli validate-tree --no-net --pedantic ${Unpacked}/usr
+                RESULT_VARIABLE Result OUTPUT_VARIABLE Said ERROR_VARIABLE Said)
+if(NOT Result EQUAL 0 OR Said MATCHES "(^|\n) *[EWIP]: ")
+  message(FATAL_ERROR "appstreamcli validate-tree gave ${Result}: ${Said}")
+endif()
+# It offers every program of the package, and no other, and the type the menu entry opens.
+set(Metainfo ${Unpacked}/usr/share/metainfo/org.example.wirepose.metainfo.xml)
+file(READ ${Metainfo} Text)
+string(REGEX MATCHALL "<binary>[^<]*</binary>" Offered "${Text}")
+list(TRANSFORM Offered REPLACE "<binary>([^<]*)</binary>" "./usr/bin/\\1")
+list(SORT Offered)
+set(Programs ${Files})
+list(FILTER Programs INCLUDE REGEX "^\\./usr/bin/")
+if(NOT Offered STREQUAL Programs)
+  message(FATAL_ERROR "${Metainfo} offers ${Offered}, not the package's ${Programs}")
+endif()
+file(READ ${Unpacked}/usr/share/applications/wirepose.desktop Entry)
+string(REGEX MATCH "\nMimeType=([^\n]*)" Types "${Entry}")
+set(Types "${CMAKE_MATCH_1}")
+string(REGEX MATCHALL "<mediatype>[^<]*</mediatype>" Named "${Text}")
+set(Listed "")
+foreach(Type IN LISTS Named)
+  string(REGEX REPLACE "<mediatype>([^<]*)</mediatype>" "\\1" Type "${Type}")
+  string(APPEND Listed "${Type};")
+endforeach()
+if(NOT Types STREQUAL Listed)
+  message(FATAL_ERROR "${Metainfo} names the types ${Listed}, the menu entry ${Types}")
 endif()
 
 execute_process(COMMAND lintian ${Deb} RESULT_VARIABLE Result OUTPUT_VARIABLE Said

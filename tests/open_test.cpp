@@ -1,14 +1,18 @@
 // wirepose-open as a user, a file manager or a terminal runs it: what reaches the viewer, what
 // it ends with, and that nothing is left in the temporary folder.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <tuple>
 
 #include "model_shapes.h"
@@ -60,8 +64,8 @@ TEST(Open, UsageVersionAndWrongArguments) {
     std::string Says;  // the line that names what is wrong
   };
   for (const Case& C :
-       {Case{{}, "FILE is missing"}, Case{{"--hold-on-error"}, "FILE is missing"},
-        Case{{"--"}, "FILE is missing"}, Case{{"-x", "a.mdl"}, "-x: unknown option"},
+       {Case{{}, "FILE is missing"}, Case{{"--"}, "FILE is missing"},
+        Case{{"-x", "a.mdl"}, "-x: unknown option"},
         Case{{"--", "a.mdl", "--verbose"}, "one FILE only: '--verbose' is one more"},
         Case{{"a.mdl", "b\n.mdl"}, "one FILE only: 'b\\x0A.mdl' is one more"},
         Case{{"--help", "a.mdl"}, "--help: not with other arguments"},
@@ -74,6 +78,103 @@ TEST(Open, UsageVersionAndWrongArguments) {
     EXPECT_EQ(R.Errors, "wirepose-open: " + C.Says +
                             "\nTry 'wirepose-open --help' for more information.\n")
         << testing::PrintToString(C.Args);
+  }
+}
+
+// How a run ends in the terminal a desktop opens for it, with and without FILE: with
+// --hold-on-error an error (the viewer's, the converter's, or no FILE at all, as the menu entry
+// runs it) asks for ENTER and waits for it, or for the end of input; without the flag nothing
+// waits. Standard input stays open throughout, so a run that waited when it should not would
+// hang until killed.
+TEST(Open, HoldingWithAndWithoutFile) {
+  const Folder F;
+  const std::string Absent = F / "absent.mdl";
+  ModelDescription D = TriangleModel();
+  D.Triangles = {{0, 1, 7}};  // a vertex the model does not have
+  const std::string Refused = F / "refused.mdl";
+  WriteFile(Refused, ModelBytes(D, Layout::Later));
+  const std::string Refusal =
+      "wirepose-convert: " + Refused + ": triangle 0 names vertex 7 at offset 132, outside 0..2\n";
+  const std::string NoModel =
+      "wirepose-open: no model given: open a .mdl file from the file manager, or run "
+      "'wirepose-open FILE'\n";
+  const std::string Hold = "wirepose-open: press ENTER to close\n";
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    bool Holds;
+    bool EndsInput;  // the wait is ended by the end of input, not by ENTER
+    int ExitCode;
+    std::string Output, Errors;
+  };
+  for (const Case& C : std::vector<Case>{
+           {"no FILE, holding", {"--hold-on-error"}, true, false, 2, "", NoModel + Hold},
+           {"no FILE, holding, input ends", {"--hold-on-error"}, true, true, 2, "", NoModel + Hold},
+           {"no FILE after --, holding",
+            {"--hold-on-error", "--"},
+            true,
+            false,
+            2,
+            "",
+            NoModel + Hold},
+           {"a FILE the viewer cannot find, holding",
+            {"--hold-on-error", Absent},
+            true,
+            false,
+            2,
+            NotFound,
+            Hold},
+           {"a FILE the converter refuses, holding",
+            {Refused, "--hold-on-error"},
+            true,
+            false,
+            1,
+            "",
+            Refusal + Hold},
+           {"no FILE",
+            {"--verbose"},
+            false,
+            false,
+            2,
+            "",
+            "wirepose-open: FILE is missing\nTry 'wirepose-open --help' for more information.\n"},
+           {"a FILE the viewer cannot find", {Absent}, false, false, 2, NotFound, ""},
+           {"a FILE the converter refuses", {Refused}, false, false, 1, "", Refusal},
+       }) {
+    std::vector<std::string> Command = {OPEN_PATH};
+    Command.insert(Command.end(), C.Args.begin(), C.Args.end());
+    Child Run = StartProcess(
+        Command, {.Unset = NoDisplay, .Set = {"TMPDIR=" + F.Dir.string()}, .CaptureErrors = true});
+    ASSERT_GT(Run.Pid, 0) << C.What;
+    int Input = Run.InputFd;
+    Run.InputFd = -1;  // kept open by the test, not closed by FinishProcess
+    std::string Said;
+    if (C.Holds) {
+      // It asks, then waits: still there a while later, until ENTER or the end of input.
+      for (int Try = 0; Try < 200 && !Said.ends_with(Hold); ++Try) {
+        pollfd P = {Run.ErrorFd, POLLIN, 0};
+        char Buffer[4096];
+        if (poll(&P, 1, 50) != 1) continue;
+        const ssize_t Got = read(Run.ErrorFd, Buffer, sizeof Buffer);
+        if (Got <= 0) break;
+        Said.append(Buffer, static_cast<size_t>(Got));
+      }
+      EXPECT_TRUE(Said.ends_with(Hold)) << C.What << ": " << Said;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_EQ(waitpid(Run.Pid, nullptr, WNOHANG), 0) << C.What << ": it did not wait";
+      if (C.EndsInput) {
+        close(Input);
+        Input = -1;
+      } else {
+        EXPECT_EQ(write(Input, "\n", 1), 1) << C.What;
+      }
+    }
+    const ProcessResult R = FinishProcess(Run, 10);
+    if (Input >= 0) close(Input);
+    EXPECT_EQ(R.Signal, 0) << C.What << ": killed for waiting";
+    EXPECT_EQ(R.ExitCode, C.ExitCode) << C.What;
+    EXPECT_EQ(R.Output, C.Output) << C.What;
+    EXPECT_EQ(Said + R.Errors, C.Errors) << C.What;
   }
 }
 

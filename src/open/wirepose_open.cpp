@@ -10,7 +10,9 @@
 // cannot be made or removed; 2 wrong arguments; 127 a program beside this one cannot be started.
 // With --hold-on-error a run that ends with an error code waits for ENTER (or the end of standard
 // input) before it ends, so that the terminal a desktop opened for it keeps the message on
-// screen; one that ends well or by a signal ends at once.
+// screen; one that ends well or by a signal ends at once. Without FILE (the menu entry run with
+// no file) it says how a model is opened instead of the wrong-argument lines, and waits the same
+// way before it ends with 2.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -351,6 +353,11 @@ int main(int ArgCount, char** Args) {
   const CommandLine Line = ReadCommandLine(Options, ArgCount, Args);
   if (const std::optional<int> End = AnswerCommandLine(Program, Usage, Line)) return *End;
   const std::vector<std::string>& Files = Line.Operands;
+  if (Files.empty() && R.Hold) {
+    Say("no model given: open a .mdl file from the file manager, or run 'wirepose-open FILE'");
+    HoldUntilEnter(Signals{});
+    return WrongArguments;
+  }
   if (Files.empty()) return RefuseArguments(Program, "FILE is missing");
   if (Files.size() > 1)
     return RefuseArguments(Program, "one FILE only: '" + EscapedText(Files[1]) + "' is one more");
