@@ -22,7 +22,7 @@ if(NOT EXISTS ${Share}/icons/hicolor/scalable/apps/wirepose.svg)
   message(FATAL_ERROR "no icon named wirepose")
 endif()
 file(STRINGS ${Share}/thumbnailers/wirepose.thumbnailer Lines)
-foreach(Line "TryExec=wirepose-render" "Exec=wirepose-render -f --fit --thumbnail %s %i %o"
+foreach(Line "TryExec=wirepose-render" "Exec=wirepose-render -f --turn --fit --thumbnail %s %i %o"
              "MimeType=model/x-mdl;")
   if(NOT Line IN_LIST Lines)
     message(FATAL_ERROR "the thumbnailer has no line ${Line}")

@@ -130,18 +130,29 @@ std::string KeysOf(const Framing& F) {
 // the number of keys.
 using Score = std::tuple<long double, long double, size_t>;
 
-// The score of the view the keys lead to, each taken after a drawn frame as the viewer's passes
-// take them, as the frame drawn after the last shows it.
-Score Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys) {
-  View V = Start;
+// A view's score, and how far its margins fall short of the least, as a share of the side: above
+// 0 where the drawn box reaches past them.
+struct Rating {
+  Score Of;
+  long double Short = 0;
+};
+
+// Runs the keys from State as the viewer's passes take them: each after a drawn frame.
+void TakeKeys(View& State, Model& M, std::string_view Keys) {
   bool QuitRequested = false;
   for (const char Key : Keys) {
-    TurnView(V);
-    PerformCommand(static_cast<uint8_t>(Key), V, M, QuitRequested);
+    TurnView(State);
+    PerformCommand(static_cast<uint8_t>(Key), State, M, QuitRequested);
   }
+}
+
+// The rating of the view the keys lead to, as the frame drawn after the last shows it.
+Rating Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys) {
+  View V = Start;
+  TakeKeys(V, M, Keys);
   TurnView(V);
   std::optional<Box> B = PlaceBox(V, M, D);
-  if (!B) return {Infinite, Infinite, Keys.size()};
+  if (!B) return {{Infinite, Infinite, Keys.size()}, Infinite};
   // Rounding keeps the order of places, so the rounded box is the box of the points drawn while
   // they keep their 16 bits; lines between points on the page light their ends.
   const long double Reach = FarthestOffset;
@@ -168,7 +179,7 @@ Score Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys)
     Over[Axis] = Long / Side;
     Uneven += std::abs(Margins[Axis][0] - Margins[Axis][1]) / Side;
   }
-  return {Under + std::min(Over[0], Over[1]), Uneven, Keys.size()};
+  return {{Under + std::min(Over[0], Over[1]), Uneven, Keys.size()}, Under};
 }
 
 // The framings around Estimate, each once and in order: the zoom up to ZoomSpread presses either
@@ -191,18 +202,52 @@ std::vector<Framing> CandidatesAround(const Framing& Estimate, int32_t ZoomSprea
   return Candidates;
 }
 
+// The shift presses, 'K' and 'Q' (negative for 'M' and 'I'), that come nearest to moving the
+// points by (DX, DY) on the page in view V: a 'K' moves them by -StrafeStep B[1][1] across and
+// StrafeStep B[1][2] down, a 'Q' by -StrafeStep B[2][1] and StrafeStep B[2][2]. Where the two
+// moves are parallel (a basis with a zero), each axis alone.
+std::pair<int32_t, int32_t> ShiftPresses(const View& V, long double DX, long double DY) {
+  const auto& B = V.ViewBasis;
+  const long double KX = -StrafeStep * static_cast<long double>(B[1][1]);
+  const long double KY = StrafeStep * static_cast<long double>(B[1][2]);
+  const long double QX = -StrafeStep * static_cast<long double>(B[2][1]);
+  const long double QY = StrafeStep * static_cast<long double>(B[2][2]);
+  const long double Det = KX * QY - QX * KY;
+  if (Det == 0 || !std::isfinite(Det) || (KY == 0 && QX == 0))
+    return {Presses(DX, KX), Presses(DY, QY)};
+  return {Count((DX * QY - QX * DY) / Det, FarthestOffset),
+          Count((KX * DY - DX * KY) / Det, FarthestOffset)};
+}
+
+// The keys of the best framing of Candidates from Start, or Best as it is where none rates
+// better than BestRating; with Within, only framings whose box keeps the least margins count.
+std::string BestOf(const std::vector<Framing>& Candidates, const View& Start, Model& M,
+                   const Drawn& D, std::string Best, Rating& BestRating, bool Within) {
+  for (const Framing& F : Candidates) {
+    std::string Keys = KeysOf(F);
+    const Rating R = Rate(Start, M, D, Keys);
+    if ((!Within || R.Short == 0) && R.Of < BestRating.Of) {
+      Best = std::move(Keys);
+      BestRating = R;
+    }
+  }
+  return Best;
+}
+
 }  // namespace
 
-// The counts are first worked out from the unrounded places in the first view (zoom and shifts
-// act independently: a zoom scales about the screen centre, a shift's step scales with it); then
-// the views of the counts around them, and the first view itself, are taken through the viewer's
-// own turns and keys, and the best is kept.
-std::string FitKeys(Model& M) {
+// The counts are first worked out from the unrounded places in the view the start keys lead to
+// (zoom and shifts act independently: a zoom scales about the screen centre, a shift's step
+// scales with it); then the views of the counts around them, and that view itself, are taken
+// through the viewer's own turns and keys, and the best is kept. Where all of them reach past the
+// margins, a smaller zoom that keeps the box within them is looked for.
+std::string FitKeys(Model& M, std::string_view StartKeys) {
   const std::optional<Drawn> D = DrawnVertices(M);
   if (!D) return {};
   View Start;
   ResetView(Start);
   StartView(Start, M.Header);
+  TakeKeys(Start, M, StartKeys);
   std::array<int32_t, 2> Lowest = {255, 255};  // packed Y and Z of the drawn vertices
   std::array<int32_t, 2> Highest = {0, 0};
   for (size_t I = 0; I < MaxEntries; ++I) {
@@ -214,7 +259,7 @@ std::string FitKeys(Model& M) {
   const Range Ys = Unwrapped(Start.ViewCenter.Y, Lowest[0], Highest[0]);
   const Range Zs = Unwrapped(Start.ViewCenter.Z, Lowest[1], Highest[1]);
 
-  // The places are read where no offset wraps: in the first view, or shifted the least from it.
+  // The places are read where no offset wraps: in the start view, or shifted the least from it.
   const int32_t BaseY = std::clamp(0, Ys.Low, Ys.High);
   const int32_t BaseZ = std::clamp(0, Zs.Low, Zs.High);
   View Base = Start;
@@ -235,24 +280,21 @@ std::string FitKeys(Model& M) {
     Scaled = std::pow(Factor, Zooms);
   }
   // The page's middle lies half a pixel above and left of the screen centre the zoom keeps.
-  const long double MiddleX = ScreenCentreX - 0.5L / Scaled;
-  const long double MiddleY = ScreenCentreY - 0.5L / Scaled;
-  // A 'K' moves the points by -StrafeStep x basis[1][1] across, a 'Q' by StrafeStep x basis[2][2]
-  // down, in the first view's diagonal basis.
-  Estimate.ShiftY = BaseY + Presses(MiddleX - (Seen->Left + Seen->Right) / 2,
-                                    -StrafeStep * static_cast<long double>(Start.ViewBasis[1][1]));
-  Estimate.ShiftZ = BaseZ + Presses(MiddleY - (Seen->Top + Seen->Bottom) / 2,
-                                    StrafeStep * static_cast<long double>(Start.ViewBasis[2][2]));
+  const auto [PressesY, PressesZ] =
+      ShiftPresses(Start, ScreenCentreX - 0.5L / Scaled - (Seen->Left + Seen->Right) / 2,
+                   ScreenCentreY - 0.5L / Scaled - (Seen->Top + Seen->Bottom) / 2);
+  Estimate.ShiftY = BaseY + PressesY;
+  Estimate.ShiftZ = BaseZ + PressesZ;
 
-  const std::vector<Framing> Candidates = CandidatesAround(Estimate, Share > 0 ? 2 : 0, Ys, Zs);
-  std::string Best;  // the first view, unless a framing does better
-  Score BestScore = Rate(Start, M, *D, Best);
-  for (const Framing& F : Candidates) {
-    std::string Keys = KeysOf(F);
-    if (const Score S = Rate(Start, M, *D, Keys); S < BestScore) {
-      Best = std::move(Keys);
-      BestScore = S;
-    }
+  Rating BestRating = Rate(Start, M, *D, "");  // the start view, unless a framing does better
+  std::string Best = BestOf(CandidatesAround(Estimate, Share > 0 ? 2 : 0, Ys, Zs), Start, M, *D, "",
+                            BestRating, false);
+  if (BestRating.Short == 0) return Best;
+  Rating Within = {{Infinite, Infinite, 0}, Infinite};
+  for (int32_t Zoom = Estimate.Zoom - 3; Zoom >= 0 && Within.Short > 0; --Zoom) {
+    const Framing Less = {Zoom, Estimate.ShiftY, Estimate.ShiftZ};
+    std::string Found = BestOf(CandidatesAround(Less, 0, Ys, Zs), Start, M, *D, "", Within, true);
+    if (Within.Short == 0) Best = std::move(Found);
   }
   return Best;
 }

@@ -31,7 +31,9 @@ const char* const Usage =
     "Usage: wirepose-render [options] IN OUT\n"
     "Draws the model IN as wirepose draws it and writes the picture to OUT (- for standard\n"
     "input or output): OUT.png an indexed PNG, OUT.gif with --animate an animated GIF.\n"
-    "  --fit             first the zoom and shift keys that frame the model on the page; --keys\n"
+    "  --turn            first the turning keys and freezes that show the model from about 30\n"
+    "                    degrees to its side and 20 above, as 3-D thumbnails commonly do\n"
+    "  --fit             then the zoom and shift keys that frame the model on the page; --keys\n"
     "                    then act from that view\n"
     "  --view TEXT       start from the view a --verbose line told (its numbers and frame),\n"
     "                    not the model's first view; --keys then act from it (not with --fit)\n"
@@ -42,7 +44,7 @@ const char* const Usage =
     "  --animate         every frame from the last key on, as an animated GIF\n"
     "  --thumbnail SIZE  the picture fitted to SIZE x SIZE (16..1024) in greys, as a PNG\n"
     "  -f                replace OUT if it exists (never IN itself)\n"
-    "  --verbose         on standard error: with --fit, the keys it chose as a line\n"
+    "  --verbose         on standard error: with --turn or --fit, the keys they chose as a line\n"
     "                    'wirepose-render: keys K' (--keys K gives the same picture); then\n"
     "                    the view the picture was drawn from, 'wirepose-render: view V'\n"
     "                    (--view V without --keys or --frames draws it again)\n"
@@ -51,6 +53,7 @@ const char* const Usage =
 struct Options {
   std::optional<ViewPoint> Start;
   std::vector<PcKey> Keys;
+  bool Turn = false;
   bool Fit = false;
   bool Verbose = false;
   int Frames = 0;
@@ -123,6 +126,7 @@ std::vector<Option> OptionsOf(Options& O) {
       FlagOption("-f", O.Force),
       FlagOption("--animate", O.Animate),
       FlagOption("--fit", O.Fit),
+      FlagOption("--turn", O.Turn),
       FlagOption("--verbose", O.Verbose),
       {"--view", true,
        [&O](const std::string& Text) -> ArgumentProblem {
@@ -151,12 +155,12 @@ ArgumentProblem CheckFiles(const std::vector<std::string>& Files, Options& O) {
   O.In = Files[0];
   O.Out = Files[1];
   const bool ToStandardOutput = O.Out == "-";
-  if (O.Start && O.Fit) return Wrong("--view", "not with --fit");
+  if (O.Start && (O.Fit || O.Turn))
+    return Wrong("--view", O.Fit ? "not with --fit" : "not with --turn");
   if (O.Thumbnail > 0 && O.Animate) return Wrong("--thumbnail", "not with --animate");
   if (O.Animate && !ToStandardOutput && !EndsWith(O.Out, ".gif"))
     return Wrong("--animate", "OUT must end in .gif, or be -");
-  if (!O.Animate && EndsWith(O.Out, ".gif"))
-    return Wrong(O.Out, "a GIF is written with --animate");
+  if (!O.Animate && EndsWith(O.Out, ".gif")) return Wrong(O.Out, "a GIF is written with --animate");
   // A folder is refused as the output file it cannot be, with the line that says so.
   if (!ToStandardOutput && !EndsWith(O.Out, ".png") && !EndsWith(O.Out, ".gif") && !IsFolder(O.Out))
     return Wrong(O.Out, "OUT ends in .png or .gif, or is -");
@@ -187,8 +191,9 @@ int Render(const Options& O) {
     return Complain(InName, "needs more memory than this process may have");
   }
   RenderSettings Settings = {.Start = O.Start, .Keys = {}, .Frames = O.Frames, .Scale = O.Scale};
-  if (O.Fit) {
-    const std::string Keys = FitKeys(*M);
+  if (O.Turn || O.Fit) {
+    const std::string Turned(O.Turn ? TurnKeys : "");
+    const std::string Keys = Turned + (O.Fit ? FitKeys(*M, Turned) : "");
     if (O.Verbose) std::fprintf(stderr, "wirepose-render: keys %s\n", Keys.c_str());
     for (const char C : Keys) Settings.Keys.push_back(KeyOf(C).value());
   }
