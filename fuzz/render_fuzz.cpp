@@ -6,8 +6,8 @@
 // the 70 before those the view point's bits, read through its text, when it is chosen and the
 // input holds them (all of them still part of the file); so one input is one run of the program.
 // A frame the keys step to, or the view point names, that the file lacks ends the run with its
-// reason, as the program does. The view point the last pass started from must come back, bit for
-// bit, from its text.
+// reason, as the program does, and so does a thumbnail (only a thumbnail) of a page that shows
+// nothing. The view point the last pass started from must come back, bit for bit, from its text.
 //
 // Built with libFuzzer when WIREPOSE_LIBFUZZER is on; otherwise a plain program that replays
 // its inputs.
@@ -95,15 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       S.Keys.insert(S.Keys.begin(), Framing.begin(), Framing.end());
     }
     const Rendering R = RenderModel(*M, S);
-    if (R.InputProblem.empty() && R.PictureProblem.empty()) {
+    const bool Made = R.InputProblem.empty() && R.PictureProblem.empty();
+    const bool Blank = R.InputProblem == NothingToDraw;
+    Check(!Blank || S.Kind == PictureKind::Thumbnail);
+    if (Made) {
       const std::string_view Signature = S.Kind == PictureKind::Animation ? "GIF89a" : "\x89PNG";
       Check(R.Bytes.size() > Signature.size() &&
             std::memcmp(R.Bytes.data(), Signature.data(), Signature.size()) == 0);
+    } else {
+      Check(R.Bytes.empty());
+    }
+    if (Made || Blank) {
       const std::optional<ViewPoint> Told = ReadViewText(ViewText(R.DrawnFrom));
       Check(Told && SameView(Told->Numbers, R.DrawnFrom.Numbers) &&
             Told->Frame == R.DrawnFrom.Frame);
-    } else {
-      Check(R.Bytes.empty());
     }
   }
   if (M->ModelFile.Fd >= 0) CloseFile(M->ModelFile);

@@ -673,22 +673,49 @@ TEST(Render, AFailedWriteIsOneLine) {
                           ": No space left on device\n");
 }
 
-// An animation that outgrows the memory the process may have (a low ulimit -v, as a shell sets
-// it): one line and exit code 1, as soon as the bytes cannot be held, and no file.
-TEST(Render, AnAnimationBeyondTheMemoryLimitIsOneLine) {
+// The pictures of a GIF in giflib's records, the image data passed over undecoded; -1 when it
+// cannot be read to its end.
+int GifPictures(const std::string& File) {
+  int Error = 0;
+  GifFileType* Gif = DGifOpenFileName(File.c_str(), &Error);
+  if (Gif == nullptr) return -1;
+  int Pictures = 0;
+  GifRecordType Record = UNDEFINED_RECORD_TYPE;
+  bool Read = true;
+  while (Read && DGifGetRecordType(Gif, &Record) == GIF_OK && Record != TERMINATE_RECORD_TYPE) {
+    GifByteType* Block = nullptr;
+    int Code = 0;
+    if (Record == IMAGE_DESC_RECORD_TYPE) {
+      Read = DGifGetImageDesc(Gif) == GIF_OK && DGifGetCode(Gif, &Code, &Block) == GIF_OK;
+      while (Read && Block != nullptr) Read = DGifGetCodeNext(Gif, &Block) == GIF_OK;
+      Pictures += Read;
+    } else if (Record == EXTENSION_RECORD_TYPE) {
+      Read = DGifGetExtension(Gif, &Code, &Block) == GIF_OK;
+      while (Read && Block != nullptr) Read = DGifGetExtensionNext(Gif, &Block) == GIF_OK;
+    }
+  }
+  const bool Whole = Read && Record == TERMINATE_RECORD_TYPE;
+  DGifCloseFile(Gif, &Error);
+  return Whole ? Pictures : -1;
+}
+
+// An animation longer than the memory the process may have (a low ulimit -v, as a shell sets it)
+// is written whole all the same: its pictures are written as they are made, not held.
+TEST(Render, AnAnimationBeyondTheMemoryLimitIsWrittenWhole) {
 #ifdef WIREPOSE_SANITIZED
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit a low address-space limit";
 #endif
   Scratch S;
   const std::string Shell = fs::exists("/usr/bin/sh") ? "/usr/bin/sh" : "/bin/sh";
-  const ProcessResult R =
-      RunProcess({Shell, "-c", "ulimit -v 65536; exec \"$0\" \"$@\"", RenderPath(), "--animate",
-                  "--keys", "2222", "--frames", "2147483647", Sample, S / "turning.gif"},
-                 {.CaptureErrors = true});
-  EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_EQ(R.Errors, "wirepose-render: " + S / "turning.gif" +
-                          ": the GIF needs more memory than this process may have\n");
-  EXPECT_TRUE(fs::is_empty(S.Dir));
+  Child Run = StartProcess(
+      {Shell, "-c", "ulimit -v 65536; exec \"$0\" \"$@\"", RenderPath(), "--animate", "--keys",
+       "2222", "--frames", "1000", FixturePath("spiky.mdl"), S / "turning.gif"},
+      {.CaptureErrors = true});
+  const ProcessResult R = FinishProcess(Run, 110);
+  EXPECT_EQ(R.ExitCode, 0);
+  EXPECT_EQ(R.Errors, "");
+  EXPECT_GT(fs::file_size(S / "turning.gif"), uintmax_t{64} << 20);
+  EXPECT_EQ(GifPictures(S / "turning.gif"), 1001);
 }
 
 // A wrong argument: one line naming it and why, then where help is; exit code 2, nothing written.
@@ -763,9 +790,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"ViewWithFit",
                   {"--fit", "--view", ViewText({}), Sample, "@/a.png"},
                   "--view: not with --fit"},
-        WrongCase{"HelpWithOthers",
-                  {"--help", Sample, "@/a.png"},
-                  "--help: not with other arguments"},
+        WrongCase{
+            "HelpWithOthers", {"--help", Sample, "@/a.png"}, "--help: not with other arguments"},
         WrongCase{"VersionWithOthers", {"-f", "--version"}, "--version: not with other arguments"},
         WrongCase{"AnimatedThumbnail",
                   {"--animate", "--thumbnail", "64", Sample, "@/a.gif"},

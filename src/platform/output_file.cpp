@@ -85,17 +85,10 @@ std::string FolderOf(const std::string& Path) {
   return Slash == 0 ? "/" : Path.substr(0, Slash);
 }
 
-// Where the bytes of an output go: the output's own name, or the file its symbolic link names.
-struct Target {
-  std::string Path;
-  bool Exists = false;
-  struct stat Info = {};  // of the existing file
-};
-
 // Finds Out's target; the reason it may not be written, or nullopt. Out that cannot be examined
 // counts as absent: creating the file then says why.
 std::optional<std::string> Resolve(const std::string& Out, bool Force, const struct stat* Input,
-                                   Target& T) {
+                                   OutputTarget& T) {
   T = {Out, false, {}};
   struct stat Own = {};
   if (lstat(Out.c_str(), &Own) != 0) return std::nullopt;
@@ -125,9 +118,10 @@ std::optional<std::string> Resolve(const std::string& Out, bool Force, const str
   return std::nullopt;
 }
 
-std::string WriteFailure(size_t Written, size_t Size, int Error) {
-  return "writing failed at offset " + std::to_string(Written) + " of " + std::to_string(Size) +
-         ": " + SystemError(Error);
+// The line for a failed write at offset Written, of Size bytes in all where that is known.
+std::string WriteFailure(size_t Written, std::optional<size_t> Size, int Error) {
+  return "writing failed at offset " + std::to_string(Written) +
+         (Size ? " of " + std::to_string(*Size) : std::string()) + ": " + SystemError(Error);
 }
 
 // Gives the new file Fd the owner, group and mode of the file it replaces; set-user-ID and
@@ -160,25 +154,25 @@ std::string HiddenName(const std::string& Folder) {
 // The reason the output may not be put in place now that it is complete, with the ending signals
 // held: one of them has arrived, or what is now at the target is no longer a file to replace.
 std::optional<std::string> CannotPlace(const std::string& Out, bool Force, const struct stat* Input,
-                                       const Target& T) {
+                                       const OutputTarget& T) {
   if (EndingSignalArrived()) return "cancelled by a signal";  // which ends the process at Release
   struct stat Now = {};
   if (!Force || lstat(T.Path.c_str(), &Now) != 0 || S_ISREG(Now.st_mode)) return std::nullopt;
-  Target Again;
+  OutputTarget Again;
   return Resolve(Out, Force, Input, Again).value_or("changed while it was written");
 }
 
 // Links the unnamed file Fd into place at T.Path: under a hidden name and renamed over the file
 // it replaces with Force, else at T.Path itself, which fails if something has come there.
 std::optional<std::string> LinkIntoPlace(int Fd, const std::string& Out, bool Force,
-                                         const struct stat* Input, const Target& T) {
+                                         const struct stat* Input, const OutputTarget& T) {
   char Unnamed[64];
   std::snprintf(Unnamed, sizeof Unnamed, "/proc/self/fd/%d", Fd);
   const sigset_t Before = Hold();
   std::optional<std::string> Problem = CannotPlace(Out, Force, Input, T);
   if (!Problem && !Force &&
       linkat(AT_FDCWD, Unnamed, AT_FDCWD, T.Path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    Target Again;
+    OutputTarget Again;
     Problem = errno == EEXIST ? Resolve(Out, false, Input, Again).value_or("exists")
                               : "cannot be put in place: " + SystemError(errno);
   }
@@ -210,7 +204,8 @@ std::optional<std::string> LinkIntoPlace(int Fd, const std::string& Out, bool Fo
 // Renames the complete named temporary file into place at T.Path: over the file it replaces with
 // Force, else only where nothing is. The temporary file is gone either way.
 std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::string& Out,
-                                           bool Force, const struct stat* Input, const Target& T) {
+                                           bool Force, const struct stat* Input,
+                                           const OutputTarget& T) {
   const sigset_t Before = Hold();
   std::optional<std::string> Problem = CannotPlace(Out, Force, Input, T);
   int Error = 0;
@@ -223,7 +218,7 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
     if ((Error == EINVAL || Error == ENOSYS) && link(Temp.c_str(), T.Path.c_str()) == 0) Error = 0;
   }
   if (Error == EEXIST) {
-    Target Again;
+    OutputTarget Again;
     Problem = Resolve(Out, false, Input, Again).value_or("exists");
   } else if (Error != 0) {
     Problem = "cannot be put in place: " + SystemError(Error);
@@ -232,12 +227,6 @@ std::optional<std::string> RenameIntoPlace(const std::string& Temp, const std::s
   NamePending = 0;
   Release(Before);
   return Problem;
-}
-
-std::optional<std::string> ToStandardOutput(std::span<const uint8_t> Data) {
-  const WriteResult W = WriteAll(STDOUT_FILENO, Data.data(), Data.size());
-  if (W.Error != 0) return WriteFailure(W.Written, Data.size(), W.Error);
-  return std::nullopt;
 }
 
 }  // namespace
@@ -258,27 +247,33 @@ bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 std::optional<std::string> CheckOutputFile(const std::string& Out, bool Force,
                                            const struct stat* Input) {
   if (Out == "-") return std::nullopt;
-  Target T;
+  OutputTarget T;
   return Resolve(Out, Force, Input, T);
 }
 
-std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<const uint8_t> Data,
-                                           bool Force, const struct stat* Input) {
-  if (Out == "-") return ToStandardOutput(Data);
-  Target T;
-  if (std::optional<std::string> Refused = Resolve(Out, Force, Input, T)) return Refused;
-  const std::string Folder = FolderOf(T.Path);
+std::optional<std::string> StartOutput(OutputStream& S, const std::string& Out, bool Force,
+                                       const struct stat* Input) {
+  S = OutputStream{};
+  S.Out = Out;
+  S.Force = Force;
+  S.HasInput = Input != nullptr;
+  if (Input != nullptr) S.Input = *Input;
+  if (Out == "-") {
+    S.Fd = STDOUT_FILENO;
+    return std::nullopt;
+  }
+  if (std::optional<std::string> Refused = Resolve(Out, Force, Input, S.Target)) return Refused;
+  const std::string Folder = FolderOf(S.Target.Path);
 
   // An unnamed file where the file system has them and /proc can link it; else a named one.
   int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  const bool Unnamed = Fd >= 0 && access("/proc/self/fd", F_OK) == 0;
+  S.Unnamed = Fd >= 0 && access("/proc/self/fd", F_OK) == 0;
   if (Fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
     return "cannot create a file in " + EscapedText(Folder) + ": " + SystemError(errno);
-  if (Fd >= 0 && !Unnamed) close(Fd);
-  std::string Temp;
-  if (!Unnamed) {
+  if (Fd >= 0 && !S.Unnamed) close(Fd);
+  if (!S.Unnamed) {
     const sigset_t Before = Hold();
-    Temp = Folder + "/.wirepose-XXXXXX";
+    std::string Temp = Folder + "/.wirepose-XXXXXX";
     Fd = Temp.size() < sizeof PendingName ? mkostemp(Temp.data(), O_CLOEXEC) : -1;
     if (Fd < 0) {
       const int Error = Temp.size() < sizeof PendingName ? errno : ENAMETOOLONG;
@@ -286,34 +281,72 @@ std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<con
       return "cannot create a file in " + EscapedText(Folder) + ": " + SystemError(Error);
     }
     SetPendingName(Temp);
+    S.Temp = std::move(Temp);
     Release(Before);
   }
+  S.Fd = Fd;
+  return std::nullopt;
+}
 
+std::optional<std::string> WriteOutputPart(OutputStream& S, std::span<const uint8_t> Data) {
+  const WriteResult W = WriteAll(S.Fd, Data.data(), Data.size());
+  S.Written += W.Written;
+  if (W.Error != 0) return WriteFailure(S.Written, S.Size, W.Error);
+  return std::nullopt;
+}
+
+std::optional<std::string> FinishOutput(OutputStream& S) {
+  if (S.Out == "-") {
+    S = OutputStream{};
+    return std::nullopt;
+  }
+  const struct stat* Input = S.HasInput ? &S.Input : nullptr;
   std::optional<std::string> Problem;
-  const WriteResult W = WriteAll(Fd, Data.data(), Data.size());
-  if (W.Error != 0) Problem = WriteFailure(W.Written, Data.size(), W.Error);
   // The mode is set once the bytes are in: a write by a process that may not keep set-user-ID
   // and set-group-ID bits clears them.
-  if (!Problem && T.Exists) {
-    Problem = TakeOver(Fd, T.Info);
-  } else if (!Problem && !Unnamed) {
+  if (S.Target.Exists) {
+    Problem = TakeOver(S.Fd, S.Target.Info);
+  } else if (!S.Unnamed) {
     const mode_t Mask = umask(0);  // the unnamed file was created with it
     umask(Mask);
-    if (fchmod(Fd, 0666 & ~Mask) != 0) Problem = "cannot set its mode: " + SystemError(errno);
+    if (fchmod(S.Fd, 0666 & ~Mask) != 0) Problem = "cannot set its mode: " + SystemError(errno);
   }
-  if (!Problem && fsync(Fd) != 0) Problem = WriteFailure(W.Written, Data.size(), errno);
-  if (Unnamed) {
-    if (!Problem) Problem = LinkIntoPlace(Fd, Out, Force, Input, T);
-    close(Fd);
+  if (!Problem && fsync(S.Fd) != 0) Problem = WriteFailure(S.Written, S.Size, errno);
+  if (S.Unnamed) {
+    if (!Problem) Problem = LinkIntoPlace(S.Fd, S.Out, S.Force, Input, S.Target);
+    AbandonOutput(S);
     return Problem;
   }
-  if (close(Fd) != 0 && !Problem) Problem = WriteFailure(W.Written, Data.size(), errno);
+  if (close(S.Fd) != 0 && !Problem) Problem = WriteFailure(S.Written, S.Size, errno);
+  S.Fd = -1;
   if (Problem) {
+    AbandonOutput(S);
+    return Problem;
+  }
+  Problem = RenameIntoPlace(S.Temp, S.Out, S.Force, Input, S.Target);
+  S = OutputStream{};
+  return Problem;
+}
+
+void AbandonOutput(OutputStream& S) {
+  if (S.Out != "-" && S.Fd >= 0) close(S.Fd);
+  if (!S.Temp.empty()) {
     const sigset_t Before = Hold();
-    unlink(Temp.c_str());
+    unlink(S.Temp.c_str());
     NamePending = 0;
     Release(Before);
+  }
+  S = OutputStream{};
+}
+
+std::optional<std::string> WriteOutputFile(const std::string& Out, std::span<const uint8_t> Data,
+                                           bool Force, const struct stat* Input) {
+  OutputStream S;
+  if (std::optional<std::string> Refused = StartOutput(S, Out, Force, Input)) return Refused;
+  S.Size = Data.size();
+  if (std::optional<std::string> Problem = WriteOutputPart(S, Data)) {
+    AbandonOutput(S);
     return Problem;
   }
-  return RenameIntoPlace(Temp, Out, Force, Input, T);
+  return FinishOutput(S);
 }

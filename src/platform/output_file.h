@@ -37,3 +37,43 @@ void CancelOutputOnEndingSignals();
 [[nodiscard]] std::optional<std::string> WriteOutputFile(const std::string& Out,
                                                          std::span<const uint8_t> Data, bool Force,
                                                          const struct stat* Input);
+
+// Where an output's bytes go: Out itself, or the file its symbolic link names.
+struct OutputTarget {
+  std::string Path;
+  bool Exists = false;
+  struct stat Info = {};  // of the existing file
+};
+
+// An output written a part at a time as it is made, then put in place as WriteOutputFile puts
+// its bytes, with the same refusals, promises and lines: the parts go to the unnamed (or hidden
+// temporary) file, which FinishOutput links into place once complete and synced; for "-" they go
+// to standard output as they come. Its fields are for these functions alone.
+struct OutputStream {
+  std::string Out;
+  bool Force = false;
+  bool HasInput = false;
+  struct stat Input = {};
+  OutputTarget Target;
+  int Fd = -1;
+  bool Unnamed = false;
+  std::string Temp;  // the temporary file's name where the file system has no unnamed files
+  size_t Written = 0;
+  std::optional<size_t> Size;  // the whole output's, where known from the start (for the lines)
+};
+
+// Starts the output Out: the reason WriteOutputFile would refuse it or could not create its file,
+// or nullopt.
+[[nodiscard]] std::optional<std::string> StartOutput(OutputStream& S, const std::string& Out,
+                                                     bool Force, const struct stat* Input);
+
+// Writes the next part; the reason it failed, as "writing failed at offset N: REASON", or nullopt.
+[[nodiscard]] std::optional<std::string> WriteOutputPart(OutputStream& S,
+                                                         std::span<const uint8_t> Data);
+
+// Puts the complete output in place (as WriteOutputFile does), or else leaves nothing of it; the
+// reason it could not, or nullopt.
+[[nodiscard]] std::optional<std::string> FinishOutput(OutputStream& S);
+
+// Drops an output not finished: nothing of it is left (standard output keeps what it was given).
+void AbandonOutput(OutputStream& S);

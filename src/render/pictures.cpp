@@ -110,8 +110,23 @@ Covers CoversOf(int S, int T) {
   return C;
 }
 
-// No exception may cross giflib: bytes that cannot be held are a short write, which ends the
-// GIF with this problem first.
+// Hands the bytes gathered to the sink; false, with the sink's reason as the problem, when it
+// cannot take them.
+bool HandOn(Animation& A) {
+  if (A.Bytes.empty()) return true;
+  std::optional<std::string> Refused;
+  try {
+    Refused = A.Sink(A.Bytes);
+  } catch (const std::bad_alloc&) {
+    Refused = "the GIF needs more memory than this process may have";
+  }
+  A.Bytes.clear();
+  if (Refused && A.Problem.empty()) A.Problem = std::move(*Refused);
+  return !Refused;
+}
+
+// No exception may cross giflib: bytes that cannot be held or handed on are a short write, which
+// ends the GIF with this problem first.
 int AppendGifBytes(GifFileType* Gif, const GifByteType* Data, int Length) {
   auto* A = static_cast<Animation*>(Gif->UserData);
   try {
@@ -120,6 +135,7 @@ int AppendGifBytes(GifFileType* Gif, const GifByteType* Data, int Length) {
     if (A->Problem.empty()) A->Problem = "the GIF needs more memory than this process may have";
     return 0;
   }
+  if (A->Sink && A->Bytes.size() >= SinkPart && !HandOn(*A)) return 0;
   return Length;
 }
 
@@ -168,6 +184,14 @@ Encoded IndexedPng(PageView Page, const Palette& Colours, int Scale) {
     Rows.insert(Rows.end(), static_cast<size_t>(Scale), To);
   }
   return WritePng(static_cast<uint32_t>(ScreenWidth * Scale), 4, PNG_COLOR_TYPE_PALETTE, Map, Rows);
+}
+
+bool ShowsNothing(PageView Page, const Palette& Colours) {
+  std::array<bool, ColourCount> Unseen = {};
+  for (size_t I = 0; I < Unseen.size(); ++I) Unseen[I] = Packed(Colours[I]) == Packed(Colours[0]);
+  for (const uint8_t Pixel : Page)
+    if (!Unseen[Pixel & 0x0F]) return false;
+  return true;
 }
 
 std::pair<int, int> ThumbnailDimensions(int Size) {
@@ -223,9 +247,11 @@ Encoded ThumbnailPng(PageView Page, const Palette& Colours, int Size) {
   return WritePng(static_cast<uint32_t>(Width), 8, PNG_COLOR_TYPE_RGB, {}, Rows);
 }
 
-void StartAnimation(Animation& A, int Scale) {
+void StartAnimation(Animation& A, int Scale, PictureSink Sink) {
   A = Animation{};
   A.Scale = Scale;
+  A.Sink = std::move(Sink);
+  if (A.Sink) A.Bytes.reserve(SinkPart + 256);  // giflib writes at most 256 bytes at once
   A.Shown.assign(PageSize, 0);
   A.Rows.assign(static_cast<size_t>(ScreenWidth * Scale), 0);
   int Error = 0;
@@ -303,7 +329,8 @@ Encoded FinishAnimation(Animation& A) {
     if (EGifCloseFile(A.Gif, &Error) != GIF_OK) Fail(A, "cannot finish the GIF", Error);
     A.Gif = nullptr;
   }
+  if (A.Sink && A.Problem.empty()) HandOn(A);
   Out.Problem = A.Problem;
-  if (Out.Problem.empty()) Out.Bytes = std::move(A.Bytes);
+  if (Out.Problem.empty() && !A.Sink) Out.Bytes = std::move(A.Bytes);
   return Out;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +27,10 @@ constexpr int AnimationDelay = 2;  // hundredths of a second a picture of the GI
 // page pixel a Scale x Scale block (Scale 1 or 2).
 [[nodiscard]] Encoded IndexedPng(PageView Page, const Palette& Colours, int Scale);
 
+// Whether every pixel of the page shows as colour 0, the colour a page is cleared with, shows:
+// nothing drawn on it is to be seen.
+[[nodiscard]] bool ShowsNothing(PageView Page, const Palette& Colours);
+
 // Width and height of the thumbnail that fits Size x Size with the page's aspect kept.
 [[nodiscard]] std::pair<int, int> ThumbnailDimensions(int Size);
 
@@ -34,24 +41,36 @@ constexpr int AnimationDelay = 2;  // hundredths of a second a picture of the GI
 
 struct GifFileType;
 
+// Takes the next bytes of a picture as they are made: nullopt when they are taken, else the
+// reason they cannot be, which ends the picture.
+using PictureSink = std::function<std::optional<std::string>(std::span<const uint8_t>)>;
+
+// Bytes an animation with a sink gathers before it hands them on.
+constexpr size_t SinkPart = 64 * 1024;
+
 // An animated GIF being made, a picture at a time; it loops, each picture AnimationDelay
-// hundredths, and every picture after the first holds only the rectangle that changed.
+// hundredths, and every picture after the first holds only the rectangle that changed. With a
+// sink its bytes are handed on as they are made, SinkPart at a time, so that its memory does not
+// grow with its length.
 struct Animation {
   GifFileType* Gif = nullptr;
   int Scale = 1;
-  PictureBytes Bytes;
+  PictureSink Sink;             // none: the bytes are kept until the end
+  PictureBytes Bytes;           // those not handed on yet
   std::vector<uint32_t> Shown;  // the colour of each page pixel as the last picture left it
   std::vector<uint8_t> Rows;    // one picture row at Scale, as it is written
   Palette First = {};           // the global colour table, from the first picture
-  int Pictures = 0;
+  int64_t Pictures = 0;
   std::string Problem;
 };
 
-// Starts an animation of pictures of the page's size at Scale (1 or 2).
-void StartAnimation(Animation& A, int Scale);
+// Starts an animation of pictures of the page's size at Scale (1 or 2), its bytes handed to Sink
+// where one is given.
+void StartAnimation(Animation& A, int Scale, PictureSink Sink = {});
 
 // Adds the page as shown through its palette.
 void AddPicture(Animation& A, PageView Page, const Palette& Colours);
 
-// Ends the animation; its bytes, or the first problem met.
+// Ends the animation; its bytes (none with a sink, which has had them all), or the first problem
+// met.
 [[nodiscard]] Encoded FinishAnimation(Animation& A);

@@ -116,7 +116,7 @@ std::optional<std::string> LoadForRendering(const std::string& Name, std::span<c
   return "the model is invalid: " + InvalidReasonOfLoad(M);
 }
 
-Rendering RenderModel(Model& M, const RenderSettings& S) {
+Rendering RenderModel(Model& M, const RenderSettings& S, const AnimationOutput& Streamed) {
   Rendering Out;
   if (std::string Problem = StartHeadlessPages(); !Problem.empty()) {
     Out.InputProblem = std::move(Problem);
@@ -128,11 +128,19 @@ Rendering RenderModel(Model& M, const RenderSettings& S) {
   StartView(V, M.Header);
   Encoded Picture;
   Animation Frames;
-  if (S.Kind == PictureKind::Animation) StartAnimation(Frames, S.Scale);
+  bool Blank = false;
+  if (S.Kind == PictureKind::Animation) StartAnimation(Frames, S.Scale, Streamed.Sink);
   Out.InputProblem = RunPasses(S, V, M, Out.DrawnFrom, [&](PageView Page, const Palette& Colours) {
     switch (S.Kind) {
-      case PictureKind::Animation: AddPicture(Frames, Page, Colours); break;
-      case PictureKind::Thumbnail: Picture = ThumbnailPng(Page, Colours, S.ThumbnailSize); break;
+      case PictureKind::Animation:
+        AddPicture(Frames, Page, Colours);
+        if (Streamed.Progress && Frames.Problem.empty())
+          Streamed.Progress(Frames.Pictures, int64_t{S.Frames} + 1);
+        break;
+      case PictureKind::Thumbnail:
+        Blank = ShowsNothing(Page, Colours);
+        if (!Blank) Picture = ThumbnailPng(Page, Colours, S.ThumbnailSize);
+        break;
       case PictureKind::Png: Picture = IndexedPng(Page, Colours, S.Scale); break;
     }
     return Frames.Problem.empty();
@@ -140,6 +148,7 @@ Rendering RenderModel(Model& M, const RenderSettings& S) {
   if (S.Kind == PictureKind::Animation) Picture = FinishAnimation(Frames);
   SetFatalStopHandler(nullptr);
   StopGraphics();
+  if (Out.InputProblem.empty() && Blank) Out.InputProblem = NothingToDraw;
   if (Out.InputProblem.empty()) {
     Out.Bytes = std::move(Picture.Bytes);
     Out.PictureProblem = std::move(Picture.Problem);

@@ -3,8 +3,11 @@
 // Exit codes: 0 done, 1 the input cannot be drawn or the output cannot be written, 2 wrong
 // arguments. A failure leaves no file behind and an existing OUT untouched.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -176,7 +180,75 @@ int Complain(const std::string& Name, const std::string& What) {
   return Failed;
 }
 
+// The line that tells on a terminal how far an animation has come, once it has taken more than
+// ProgressAfter; rewritten at most every ProgressEvery, and cleared at the end.
+constexpr std::chrono::milliseconds ProgressAfter{2000};
+constexpr std::chrono::milliseconds ProgressEvery{250};
+struct ProgressLine {
+  bool Terminal = false;  // standard error is one; else nothing is written
+  std::chrono::steady_clock::time_point Started;
+  std::chrono::steady_clock::time_point Told;
+  int Width = 0;  // of the line as it stands on the terminal, 0 when none is there
+};
+
+void TellProgress(ProgressLine& P, int64_t Done, int64_t Asked) {
+  if (!P.Terminal) return;
+  const auto Now = std::chrono::steady_clock::now();
+  if (Now - P.Started < ProgressAfter || (P.Width > 0 && Now - P.Told < ProgressEvery)) return;
+  P.Told = Now;
+  const int Width = std::fprintf(stderr, "\rwirepose-render: %lld of %lld frames written",
+                                 static_cast<long long>(Done), static_cast<long long>(Asked));
+  P.Width = std::max(P.Width, Width - 1);
+}
+
+void ClearProgress(ProgressLine& P) {
+  if (P.Width > 0) std::fprintf(stderr, "\r%*s\r", P.Width, "");
+  P.Width = 0;
+}
+
+// Draws the picture and writes it to OUT: an animation as it is encoded (its progress on a
+// terminal), into the file that is put in place once it is complete; any other picture once made.
+int DrawAndWrite(const Options& O, Model& M, const RenderSettings& Settings, const InputFile& In,
+                 std::chrono::steady_clock::time_point Started) {
+  const std::string InName = NameInMessages(O.In, "standard input");
+  const std::string OutName = NameInMessages(O.Out, "standard output");
+  OutputStream Stream;
+  AnimationOutput Streamed;
+  ProgressLine Line;
+  Line.Terminal = O.Animate && isatty(STDERR_FILENO) == 1;
+  Line.Started = Started;
+  if (O.Animate) {
+    if (const std::optional<std::string> Why = StartOutput(Stream, O.Out, O.Force, &In.Info))
+      return Complain(OutName, *Why);
+    Streamed.Sink = [&Stream](std::span<const uint8_t> Part) {
+      return WriteOutputPart(Stream, Part);
+    };
+    Streamed.Progress = [&Line](int64_t Done, int64_t Asked) { TellProgress(Line, Done, Asked); };
+  }
+  Rendering Picture;
+  try {
+    Picture = RenderModel(M, Settings, Streamed);
+  } catch (const std::bad_alloc&) {
+    Picture.PictureProblem = "the picture needs more memory than this process may have";
+  }
+  ClearProgress(Line);
+  if (!Picture.InputProblem.empty() || !Picture.PictureProblem.empty()) {
+    AbandonOutput(Stream);
+    if (!Picture.InputProblem.empty()) return Complain(InName, Picture.InputProblem);
+    return Complain(OutName, Picture.PictureProblem);
+  }
+  if (const std::optional<std::string> Why =
+          O.Animate ? FinishOutput(Stream)
+                    : WriteOutputFile(O.Out, Picture.Bytes, O.Force, &In.Info)) {
+    return Complain(OutName, *Why);
+  }
+  if (O.Verbose)
+    std::fprintf(stderr, "wirepose-render: view %s\n", ViewText(Picture.DrawnFrom).c_str());
+  return Done;
+}
+
 int Render(const Options& O) {
+  const auto Started = std::chrono::steady_clock::now();
   const std::string InName = NameInMessages(O.In, "standard input");
   const std::string OutName = NameInMessages(O.Out, "standard output");
   const InputFile In = OpenInputFile(O.In);
@@ -203,21 +275,7 @@ int Render(const Options& O) {
     Settings.Kind = PictureKind::Thumbnail;
     Settings.ThumbnailSize = O.Thumbnail;
   }
-  Rendering Picture;
-  try {
-    Picture = RenderModel(*M, Settings);
-  } catch (const std::bad_alloc&) {
-    return Complain(OutName, "the picture needs more memory than this process may have");
-  }
-  if (!Picture.InputProblem.empty()) return Complain(InName, Picture.InputProblem);
-  if (!Picture.PictureProblem.empty()) return Complain(OutName, Picture.PictureProblem);
-  if (const std::optional<std::string> Why =
-          WriteOutputFile(O.Out, Picture.Bytes, O.Force, &In.Info)) {
-    return Complain(OutName, *Why);
-  }
-  if (O.Verbose)
-    std::fprintf(stderr, "wirepose-render: view %s\n", ViewText(Picture.DrawnFrom).c_str());
-  return Done;
+  return DrawAndWrite(O, *M, Settings, In, Started);
 }
 
 }  // namespace
