@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,13 +63,20 @@ TEST(AnimationStream, TellsItsProgressOnATerminalOnly) {
   Parts.pop_back();
   const std::string Blanks = Parts.back();
   Parts.pop_back();
-  const std::regex Told("wirepose-render: ([0-9]+) of 101 frames written");
+  const std::string Before = "wirepose-render: ";
+  const std::string After = " of 101 frames written";
   size_t Longest = 0;
   int Last = 0;
   for (const std::string& Line : Parts) {
-    std::smatch Match;
-    ASSERT_TRUE(std::regex_match(Line, Match, Told)) << Line;
-    const int Done = std::stoi(Match[1]);
+    ASSERT_TRUE(Line.starts_with(Before) && Line.ends_with(After) &&
+                Line.size() > Before.size() + After.size())
+        << Line;
+    const std::string Count =
+        Line.substr(Before.size(), Line.size() - Before.size() - After.size());
+    ASSERT_TRUE(std::all_of(Count.begin(), Count.end(), [](char C) {
+      return C >= '0' && C <= '9';
+    })) << Line;
+    const int Done = std::stoi(Count);
     EXPECT_GT(Done, Last);
     EXPECT_LE(Done, 101);
     Last = Done;
