@@ -209,9 +209,8 @@ void ClearProgress(ProgressLine& P) {
 // Draws the picture and writes it to OUT: an animation as it is encoded (its progress on a
 // terminal), into the file that is put in place once it is complete; any other picture once made.
 int DrawAndWrite(const Options& O, Model& M, const RenderSettings& Settings, const InputFile& In,
+                 const std::string& InName, const std::string& OutName,
                  std::chrono::steady_clock::time_point Started) {
-  const std::string InName = NameInMessages(O.In, "standard input");
-  const std::string OutName = NameInMessages(O.Out, "standard output");
   OutputStream Stream;
   AnimationOutput Streamed;
   ProgressLine Line;
@@ -275,7 +274,7 @@ int Render(const Options& O) {
     Settings.Kind = PictureKind::Thumbnail;
     Settings.ThumbnailSize = O.Thumbnail;
   }
-  return DrawAndWrite(O, *M, Settings, In, Started);
+  return DrawAndWrite(O, *M, Settings, In, InName, OutName, Started);
 }
 
 }  // namespace

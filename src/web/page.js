@@ -230,7 +230,7 @@
             " (a key or a click goes on live from here).";
         }
       }
-      if (Pass >= 1) this.NextView = this.PassView();
+      if (Pass >= 1 && this.Source !== null) this.NextView = this.PassView();  // for the link
       if (this.Replaying && Pass === Replay.Keys.length + Replay.Frames + 2) this.Hold();
       return true;
     }
@@ -427,12 +427,16 @@
     }
   }
 
+  // The run the page shows is left: it is never woken again, and its instance goes with it.
+  function Leave() {
+    if (!Current) return;
+    Current.Ended = true;
+    Current.Program = null;
+  }
+
   // A line of the page's own where no run could start.
   function Fail(Line) {
-    if (Current) {
-      Current.Ended = true;
-      Current.Program = null;
-    }
+    Leave();
     Status.textContent = Line;
     SetState("ended");
   }
@@ -444,7 +448,7 @@
   }
 
   async function Open(Name, Source, Bytes, Why) {
-    if (Current) Current.Ended = true;
+    Leave();
     const R = new Run(RunName(Name), Source, Why);
     Current = R;
     Panel.textContent = "";
@@ -504,7 +508,7 @@
   // A file picked or dropped; Read is called once its bytes are read, or cannot be.
   async function OpenFile(File, Read = () => {}) {
     if (!File) return;
-    if (Current) Current.Ended = true;
+    Leave();
     SetState("loading");
     document.title = "Wirepose - " + RunName(File.name);
     if (File.size > LargestFile) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/display.h"
 #include "graphics/window.h"
 
 EM_JS(void, CanvasOpen, (const char* Title), { Module.wirepose.openWindow(UTF8ToString(Title)); });
