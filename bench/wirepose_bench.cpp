@@ -243,8 +243,9 @@ void RenderPictures(benchmark::State& State, bool Thumbnail) {
   for (auto _ : State) {
     DrawModelFrame(S->V, S->M);
     const PageView Page = PagePixels(VisualPage());
-    const Encoded Picture = Thumbnail ? ThumbnailPng(Page, CurrentPalette(), 256)
-                                      : IndexedPng(Page, CurrentPalette(), 2);
+    const Encoded Picture = Thumbnail
+                                ? ThumbnailPng(ThumbnailGreys(Page, CurrentPalette(), 256), 256)
+                                : IndexedPng(Page, CurrentPalette(), 2);
     if (!Picture.Problem.empty()) State.SkipWithError(Picture.Problem.c_str());
     Bytes = Picture.Bytes.size();
     benchmark::DoNotOptimize(Picture.Bytes.data());

@@ -14,7 +14,7 @@ set(Below_shell shell view3d model graphics platform numbers)
 set(Below_convert convert model platform numbers)
 set(Below_open open model platform numbers)
 set(Below_render render shell view3d model graphics platform numbers)
-set(Below_web web shell view3d model graphics platform numbers)
+set(Below_web web render shell view3d model graphics platform numbers)
 set(SdlSeams platform/events.cpp graphics/video_driver.cpp
              graphics/window.cpp)
 

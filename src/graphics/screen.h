@@ -20,6 +20,11 @@ struct Rgb {
 
 using Palette = std::array<Rgb, ColourCount>;
 
+// A colour as one number: equal for colours that show the same.
+constexpr uint32_t Packed(const Rgb& C) {
+  return uint32_t{C.R} << 16 | uint32_t{C.G} << 8 | C.B;
+}
+
 // A 0..63 level as the window shows it in 8 bits, so that 63 becomes 255.
 constexpr uint8_t EightBit(uint8_t Level) { return static_cast<uint8_t>(Level << 2 | Level >> 4); }
 using PageView = std::span<const uint8_t, PageSize>;  // colour indices, row by row

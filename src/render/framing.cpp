@@ -27,7 +27,7 @@ constexpr int MostMargin = 10;
 constexpr int AimedFill = 85;
 constexpr int32_t MaxZoomKeys = 2000;      // enough to bring any single's scale to the page
 constexpr int32_t FarthestOffset = 32767;  // from the centre, in packed units, before it wraps
-constexpr long double Infinite = std::numeric_limits<long double>::infinity();
+constexpr double Infinite = std::numeric_limits<double>::infinity();
 
 // The vertices that the current frame's drawn edges join, as DrawFrame draws them; none when no
 // edge is drawn.
@@ -51,48 +51,60 @@ std::optional<Drawn> DrawnVertices(const Model& M) {
   return D;
 }
 
+// Places on the page (columns and rows), as the estimates take them: in doubles, whose
+// operations give the same results on every machine.
 struct Box {
-  long double Left = Infinite;  // columns
-  long double Right = -Infinite;
-  long double Top = Infinite;  // rows
-  long double Bottom = -Infinite;
+  double Left = Infinite;  // columns
+  double Right = -Infinite;
+  double Top = Infinite;  // rows
+  double Bottom = -Infinite;
 };
 
-// An extended sum as the estimate takes it, read from its fields, so that the software's sums
-// are taken as the x87's: its value, or a NaN for an infinity or a NaN.
-long double Estimated(const Extended& Sum) {
-  const ExtendedFields F = FieldsOf(Sum);
-  const int Field = F.SignExponent & 0x7FFF;
-  if (Field == 0x7FFF) return std::numeric_limits<long double>::quiet_NaN();
-  const long double Magnitude =
-      std::ldexp(static_cast<long double>(F.Significand), std::max(Field, 1) - 16383 - 63);
+// The same box as the viewer's sums hold it, exactly.
+struct ExactBox {
+  Extended Left = Infinite;
+  Extended Right = -Infinite;
+  Extended Top = Infinite;
+  Extended Bottom = -Infinite;
+};
+
+bool IsFinite(const Extended& Value) { return (FieldsOf(Value).SignExponent & 0x7FFF) != 0x7FFF; }
+
+// An extended value as the estimates take it, read from its fields, so that the software's
+// sums are taken as the x87's: the nearest double (a finite one).
+double Estimated(const Extended& Value) {
+  const ExtendedFields F = FieldsOf(Value);
+  const double Magnitude = std::ldexp(static_cast<double>(F.Significand),
+                                      std::max(F.SignExponent & 0x7FFF, 1) - 16383 - 63);
   return (F.SignExponent & 0x8000) != 0 ? -Magnitude : Magnitude;
 }
 
+Box Estimated(const ExactBox& B) {
+  return {Estimated(B.Left), Estimated(B.Right), Estimated(B.Top), Estimated(B.Bottom)};
+}
+
 // The box of the drawn vertices' unrounded places in the view; none when one is not finite.
-std::optional<Box> PlaceBox(const View& V, const Model& M, const Drawn& D) {
-  Box B;
+std::optional<ExactBox> PlaceBox(const View& V, const Model& M, const Drawn& D) {
+  ExactBox B;
   for (size_t I = 0; I < MaxEntries; ++I) {
     if (!D[I]) continue;
-    const auto [SumX, SumY] = ScreenSums(V, M.FrameVertices[I]);
-    const long double X = Estimated(SumX);
-    const long double Y = Estimated(SumY);
-    if (!std::isfinite(X) || !std::isfinite(Y)) return std::nullopt;
+    const auto [X, Y] = ScreenSums(V, M.FrameVertices[I]);
+    if (!IsFinite(X) || !IsFinite(Y)) return std::nullopt;
     B = {std::min(B.Left, X), std::max(B.Right, X), std::min(B.Top, Y), std::max(B.Bottom, Y)};
   }
   return B;
 }
 
 // Value rounded half to even and kept within -Cap .. Cap (at most 32767); 0 for a NaN.
-int32_t Count(long double Value, int32_t Cap) {
+int32_t Count(double Value, int32_t Cap) {
   if (std::isnan(Value)) return 0;
-  const auto Limit = static_cast<long double>(Cap);
+  const auto Limit = static_cast<double>(Cap);
   return RoundLow16(std::clamp(Value, -Limit, Limit));
 }
 
 // The presses of a key that moves the points by Step each that come nearest to moving them by
 // Distance; none when the key does not move them.
-int32_t Presses(long double Distance, long double Step) {
+int32_t Presses(double Distance, double Step) {
   return Step == 0 ? 0 : Count(Distance / Step, FarthestOffset);
 }
 
@@ -128,13 +140,13 @@ std::string KeysOf(const Framing& F) {
 // How a view frames the model, lower being better: how far the margins lie outside their bounds,
 // then how unevenly each axis's two margins share the room left, both as shares of the side; then
 // the number of keys.
-using Score = std::tuple<long double, long double, size_t>;
+using Score = std::tuple<double, double, size_t>;
 
 // A view's score, and how far its margins fall short of the least, as a share of the side: above
 // 0 where the drawn box reaches past them.
 struct Rating {
   Score Of;
-  long double Short = 0;
+  double Short = 0;
 };
 
 // Runs the keys from State as the viewer's passes take them: each after a drawn frame.
@@ -151,29 +163,31 @@ Rating Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys
   View V = Start;
   TakeKeys(V, M, Keys);
   TurnView(V);
-  std::optional<Box> B = PlaceBox(V, M, D);
-  if (!B) return {{Infinite, Infinite, Keys.size()}, Infinite};
+  const std::optional<ExactBox> Exact = PlaceBox(V, M, D);
+  if (!Exact) return {{Infinite, Infinite, Keys.size()}, Infinite};
+  std::optional<Box> B = Estimated(*Exact);
   // Rounding keeps the order of places, so the rounded box is the box of the points drawn while
   // they keep their 16 bits; lines between points on the page light their ends.
-  const long double Reach = FarthestOffset;
+  const double Reach = FarthestOffset;
   if (std::max({-B->Left, B->Right, -B->Top, B->Bottom}) < Reach) {
-    const auto Rounded = [](long double Place) -> long double { return RoundLow16(Place); };
-    B = Box{Rounded(B->Left), Rounded(B->Right), Rounded(B->Top), Rounded(B->Bottom)};
+    const auto Rounded = [](const Extended& Place) -> double { return RoundLow16(Place); };
+    B = Box{Rounded(Exact->Left), Rounded(Exact->Right), Rounded(Exact->Top),
+            Rounded(Exact->Bottom)};
   }
-  const std::array<std::array<long double, 2>, 2> Margins = {
+  const std::array<std::array<double, 2>, 2> Margins = {
       {{B->Left, ScreenWidth - 1 - B->Right}, {B->Top, ScreenHeight - 1 - B->Bottom}}};
-  const std::array<long double, 2> Sides = {ScreenWidth, ScreenHeight};
-  long double Under = 0;
-  std::array<long double, 2> Over = {};
-  long double Uneven = 0;
+  const std::array<double, 2> Sides = {ScreenWidth, ScreenHeight};
+  double Under = 0;
+  std::array<double, 2> Over = {};
+  double Uneven = 0;
   for (size_t Axis = 0; Axis < 2; ++Axis) {
     // In pixels first, each sum divided once, so that views alike in pixels score alike.
-    const long double Side = Sides[Axis];
-    long double Short = 0;
-    long double Long = 0;
-    for (const long double Margin : Margins[Axis]) {
-      Short += std::max(0.0L, Side * LeastMargin / 100 - Margin);
-      Long += std::max(0.0L, Margin - Side * MostMargin / 100);
+    const double Side = Sides[Axis];
+    double Short = 0;
+    double Long = 0;
+    for (const double Margin : Margins[Axis]) {
+      Short += std::max(0.0, Side * LeastMargin / 100 - Margin);
+      Long += std::max(0.0, Margin - Side * MostMargin / 100);
     }
     Under += Short / Side;
     Over[Axis] = Long / Side;
@@ -206,13 +220,13 @@ std::vector<Framing> CandidatesAround(const Framing& Estimate, int32_t ZoomSprea
 // points by (DX, DY) on the page in view V: a 'K' moves them by -StrafeStep B[1][1] across and
 // StrafeStep B[1][2] down, a 'Q' by -StrafeStep B[2][1] and StrafeStep B[2][2]. Where the two
 // moves are parallel (a basis with a zero), each axis alone.
-std::pair<int32_t, int32_t> ShiftPresses(const View& V, long double DX, long double DY) {
+std::pair<int32_t, int32_t> ShiftPresses(const View& V, double DX, double DY) {
   const auto& B = V.ViewBasis;
-  const long double KX = -StrafeStep * static_cast<long double>(B[1][1]);
-  const long double KY = StrafeStep * static_cast<long double>(B[1][2]);
-  const long double QX = -StrafeStep * static_cast<long double>(B[2][1]);
-  const long double QY = StrafeStep * static_cast<long double>(B[2][2]);
-  const long double Det = KX * QY - QX * KY;
+  const double KX = -StrafeStep * static_cast<double>(B[1][1]);
+  const double KY = StrafeStep * static_cast<double>(B[1][2]);
+  const double QX = -StrafeStep * static_cast<double>(B[2][1]);
+  const double QY = StrafeStep * static_cast<double>(B[2][2]);
+  const double Det = KX * QY - QX * KY;
   if (Det == 0 || !std::isfinite(Det) || (KY == 0 && QX == 0))
     return {Presses(DX, KX), Presses(DY, QY)};
   return {Count((DX * QY - QX * DY) / Det, FarthestOffset),
@@ -265,24 +279,31 @@ std::string FitKeys(Model& M, std::string_view StartKeys) {
   View Base = Start;
   Base.ViewCenter.Y = Wrap16(Start.ViewCenter.Y + StrafeStep * BaseY);
   Base.ViewCenter.Z = Wrap16(Start.ViewCenter.Z + StrafeStep * BaseZ);
-  const std::optional<Box> Seen = PlaceBox(Base, M, *D);
-  if (!Seen) return {};
+  const std::optional<ExactBox> SeenExactly = PlaceBox(Base, M, *D);
+  if (!SeenExactly) return {};
+  const std::optional<Box> Seen = Estimated(*SeenExactly);
 
-  const long double Share =
+  const double Share =
       std::max((Seen->Right - Seen->Left) / ScreenWidth, (Seen->Bottom - Seen->Top) / ScreenHeight);
   Framing Estimate;
-  long double Scaled = 1;  // the zoom's factor
+  double Scaled = 1;  // the zoom's factor
   if (Share > 0) {
-    const long double Wanted = std::log(AimedFill / 100.0L / Share);  // the factor's logarithm
-    const long double Factor = Wanted > 0 ? ZoomInFactor : ZoomOutFactor;
-    const int32_t Zooms = Count(Wanted / std::log(Factor), MaxZoomKeys);
-    Estimate.Zoom = Wanted > 0 ? Zooms : -Zooms;
-    Scaled = std::pow(Factor, Zooms);
+    // The presses whose factor comes nearest the one wanted on a logarithmic scale: one more
+    // while the wanted factor lies beyond the geometric mean of this press's and the next's.
+    // Products only, which every machine rounds alike.
+    const double Wanted = AimedFill / 100.0 / Share;
+    const double Factor = Wanted > 1 ? ZoomInFactor : ZoomOutFactor;
+    const auto Beyond = [&](double Mean2) {
+      return Factor > 1 ? Wanted * Wanted > Mean2 : Wanted * Wanted < Mean2;
+    };
+    int32_t Zooms = 0;
+    for (; Zooms < MaxZoomKeys && Beyond(Scaled * Scaled * Factor); ++Zooms) Scaled *= Factor;
+    Estimate.Zoom = Factor > 1 ? Zooms : -Zooms;
   }
   // The page's middle lies half a pixel above and left of the screen centre the zoom keeps.
   const auto [PressesY, PressesZ] =
-      ShiftPresses(Start, ScreenCentreX - 0.5L / Scaled - (Seen->Left + Seen->Right) / 2,
-                   ScreenCentreY - 0.5L / Scaled - (Seen->Top + Seen->Bottom) / 2);
+      ShiftPresses(Start, ScreenCentreX - 0.5 / Scaled - (Seen->Left + Seen->Right) / 2,
+                   ScreenCentreY - 0.5 / Scaled - (Seen->Top + Seen->Bottom) / 2);
   Estimate.ShiftY = BaseY + PressesY;
   Estimate.ShiftZ = BaseZ + PressesZ;
 
@@ -297,4 +318,9 @@ std::string FitKeys(Model& M, std::string_view StartKeys) {
     if (Within.Short == 0) Best = std::move(Found);
   }
   return Best;
+}
+
+std::string TurnAndFitKeys(Model& M, bool Turn, bool Fit) {
+  const std::string Turned(Turn ? TurnKeys : "");
+  return Turned + (Fit ? FitKeys(M, Turned) : "");
 }

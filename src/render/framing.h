@@ -22,3 +22,7 @@ constexpr std::string_view TurnKeys = "66666666000522222000005";
 // the margins, where a view does. A single point is centred, not zoomed. Empty when nothing is
 // drawn or a drawn point is not finite. M is left as it was: the keys only zoom and shift.
 [[nodiscard]] std::string FitKeys(Model& M, std::string_view StartKeys = {});
+
+// The keys of --turn and --fit: TurnKeys where Turn, then where Fit the FitKeys from there.
+// The desktop's thumbnails, and the web page's, are drawn with both.
+[[nodiscard]] std::string TurnAndFitKeys(Model& M, bool Turn, bool Fit);

@@ -73,43 +73,6 @@ Encoded WritePng(uint32_t Width, int BitDepth, int ColourType,
   return Out;
 }
 
-// A grey level (0..255) for each colour as shown: its luma, rounded.
-std::array<uint32_t, ColourCount> GreyLevels(const Palette& Colours) {
-  std::array<uint32_t, ColourCount> Grey = {};
-  for (size_t I = 0; I < Grey.size(); ++I) {
-    const Rgb8 C = Shown8(Colours[I]);
-    Grey[I] = (299 * uint32_t{C[0]} + 587 * uint32_t{C[1]} + 114 * uint32_t{C[2]} + 500) / 1000;
-  }
-  return Grey;
-}
-
-// How each source pixel along one axis covers the target pixels: source pixel x spans
-// [x T, (x + 1) T) and target pixel j spans [j S, (j + 1) S) in a unit of 1 / (S T) of the axis,
-// for S source and T target pixels; each target pixel's weights add up to S. Source pixel x
-// covers the entries First[x] .. First[x + 1] - 1.
-struct Cover {
-  uint32_t Target;
-  uint32_t Weight;
-};
-struct Covers {
-  std::vector<uint32_t> First;
-  std::vector<Cover> Entries;
-};
-Covers CoversOf(int S, int T) {
-  Covers C;
-  for (int64_t X = 0; X < S; ++X) {
-    C.First.push_back(static_cast<uint32_t>(C.Entries.size()));
-    const int64_t Lo = X * T;
-    const int64_t Hi = Lo + T;
-    for (int64_t J = Lo / S; J < T && J * S < Hi; ++J) {
-      const int64_t Overlap = std::min(Hi, (J + 1) * S) - std::max(Lo, J * S);
-      if (Overlap > 0) C.Entries.push_back({uint32_t(J), uint32_t(Overlap)});
-    }
-  }
-  C.First.push_back(static_cast<uint32_t>(C.Entries.size()));
-  return C;
-}
-
 // Hands the bytes gathered to the sink; false, with the sink's reason as the problem, when it
 // cannot take them.
 bool HandOn(Animation& A) {
@@ -148,8 +111,6 @@ ColorMapObject* ColourMapOf(const Palette& Colours) {
   return GifMakeMapObject(ColourCount, Entries.data());
 }
 
-uint32_t Packed(const Rgb& C) { return uint32_t{C.R} << 16 | uint32_t{C.G} << 8 | C.B; }
-
 bool SameShown(const Palette& A, const Palette& B) {
   for (size_t I = 0; I < A.size(); ++I)
     if (Packed(A[I]) != Packed(B[I])) return false;
@@ -186,62 +147,11 @@ Encoded IndexedPng(PageView Page, const Palette& Colours, int Scale) {
   return WritePng(static_cast<uint32_t>(ScreenWidth * Scale), 4, PNG_COLOR_TYPE_PALETTE, Map, Rows);
 }
 
-bool ShowsNothing(PageView Page, const Palette& Colours) {
-  std::array<bool, ColourCount> Unseen = {};
-  for (size_t I = 0; I < Unseen.size(); ++I) Unseen[I] = Packed(Colours[I]) == Packed(Colours[0]);
-  for (const uint8_t Pixel : Page)
-    if (!Unseen[Pixel & 0x0F]) return false;
-  return true;
-}
-
-std::pair<int, int> ThumbnailDimensions(int Size) {
-  return {Size, std::max(1, (ScreenHeight * Size + ScreenWidth / 2) / ScreenWidth)};
-}
-
-Encoded ThumbnailPng(PageView Page, const Palette& Colours, int Size) {
+Encoded ThumbnailPng(std::span<const uint8_t> Greys, int Size) {
   const auto [Width, Height] = ThumbnailDimensions(Size);
-  const std::array<uint32_t, ColourCount> Grey = GreyLevels(Colours);
-  const Covers Across = CoversOf(ScreenWidth, Width);
-  const Covers Down = CoversOf(ScreenHeight, Height);
-  // Each page row spread across the thumbnail's columns, then onto its rows: sums of grey levels
-  // in units of 1 / (ScreenWidth ScreenHeight) of a pixel. Pixels of grey 0 add nothing, and
-  // where colour 0 is black (as the viewer has it) runs of it are passed over eight at a time.
+  std::vector<uint8_t> Pixels(Greys.size() * 3);
+  for (size_t I = 0; I < Greys.size(); ++I) std::fill_n(&Pixels[I * 3], 3, Greys[I]);
   const size_t Columns = static_cast<size_t>(Width);
-  std::vector<uint32_t> RowSums(Columns);
-  std::vector<uint32_t> Sums(Columns * static_cast<size_t>(Height));  // at most 255 S T
-  const bool SkipColourZero = Grey[0] == 0;
-  for (int Y = 0; Y < ScreenHeight; ++Y) {
-    const uint8_t* Row = &Page[static_cast<size_t>(Y) * ScreenWidth];
-    std::fill(RowSums.begin(), RowSums.end(), 0);
-    bool Lit = false;
-    for (int X = 0; X < ScreenWidth; ++X) {
-      if (SkipColourZero && X % 8 == 0 && X + 8 <= ScreenWidth) {
-        uint64_t Eight;
-        std::memcpy(&Eight, Row + X, sizeof Eight);
-        if (Eight == 0) {
-          X += 7;
-          continue;
-        }
-      }
-      const uint32_t Level = Grey[Row[X]];
-      if (Level == 0) continue;
-      Lit = true;
-      for (uint32_t E = Across.First[static_cast<size_t>(X)];
-           E < Across.First[static_cast<size_t>(X) + 1]; ++E)
-        RowSums[Across.Entries[E].Target] += Level * Across.Entries[E].Weight;
-    }
-    if (!Lit) continue;
-    for (uint32_t E = Down.First[static_cast<size_t>(Y)];
-         E < Down.First[static_cast<size_t>(Y) + 1]; ++E) {
-      uint32_t* Target = &Sums[Down.Entries[E].Target * Columns];
-      const uint32_t Weight = Down.Entries[E].Weight;
-      for (size_t J = 0; J < Columns; ++J) Target[J] += RowSums[J] * Weight;
-    }
-  }
-  constexpr uint32_t Whole = uint32_t{ScreenWidth} * ScreenHeight;
-  std::vector<uint8_t> Pixels(Sums.size() * 3);
-  for (size_t I = 0; I < Sums.size(); ++I)
-    std::fill_n(&Pixels[I * 3], 3, static_cast<uint8_t>((Sums[I] + Whole / 2) / Whole));
   std::vector<png_bytep> Rows;
   for (size_t Y = 0; Y < static_cast<size_t>(Height); ++Y) Rows.push_back(&Pixels[Y * Columns * 3]);
   return WritePng(static_cast<uint32_t>(Width), 8, PNG_COLOR_TYPE_RGB, {}, Rows);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/screen.h"
+#include "render/thumbnail.h"
 
 using PictureBytes = std::vector<uint8_t>;
 
@@ -19,25 +20,14 @@ struct Encoded {
   std::string Problem;  // empty when encoded
 };
 
-constexpr int MinThumbnailSize = 16;
-constexpr int MaxThumbnailSize = 1024;
 constexpr int AnimationDelay = 2;  // hundredths of a second a picture of the GIF stays
 
 // The page as an indexed PNG of 4 bits a pixel: the 16 colours as the window shows them, each
 // page pixel a Scale x Scale block (Scale 1 or 2).
 [[nodiscard]] Encoded IndexedPng(PageView Page, const Palette& Colours, int Scale);
 
-// Whether every pixel of the page shows as colour 0, the colour a page is cleared with, shows:
-// nothing drawn on it is to be seen.
-[[nodiscard]] bool ShowsNothing(PageView Page, const Palette& Colours);
-
-// Width and height of the thumbnail that fits Size x Size with the page's aspect kept.
-[[nodiscard]] std::pair<int, int> ThumbnailDimensions(int Size);
-
-// The page through its palette scaled to ThumbnailDimensions(Size) by area averaging, each
-// pixel the grey level of the area it covers, as an RGB PNG. MinThumbnailSize <= Size <=
-// MaxThumbnailSize.
-[[nodiscard]] Encoded ThumbnailPng(PageView Page, const Palette& Colours, int Size);
+// A thumbnail's grey levels (ThumbnailGreys at Size) as an RGB PNG.
+[[nodiscard]] Encoded ThumbnailPng(std::span<const uint8_t> Greys, int Size);
 
 struct GifFileType;
 

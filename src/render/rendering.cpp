@@ -1,154 +1,30 @@
 #include "render/rendering.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "graphics/bgi.h"
-#include "graphics/display.h"
-#include "graphics/graphics_mode.h"
-#include "model/later_layout.h"
-#include "platform/events.h"
-#include "platform/fatal_stop.h"
-#include "platform/file_access.h"
-#include "shell/keyboard_commands.h"
-#include "shell/main_loop.h"
-#include "view3d/view_state.h"
-
-namespace {
-
-struct FatalStopped {
-  int ErrorNumber;
-};
-
-[[noreturn]] void ThrowFatalStop(int ErrorNumber) { throw FatalStopped{ErrorNumber}; }
-
-// An anonymous file in memory holding the bytes, or -1 with errno set.
-int MemoryFile(std::span<const uint8_t> Bytes) {
-  const int Fd = memfd_create("wirepose-render-model", MFD_CLOEXEC);
-  if (Fd < 0) return -1;
-  if (const int Error = WriteAll(Fd, Bytes.data(), Bytes.size()).Error) {
-    close(Fd);
-    errno = Error;
-    return -1;
-  }
-  return Fd;
-}
-
-// LoadModel on the bytes through an anonymous file, which the reader opens by its name under
-// /proc; the file goes once the reader has its own descriptor.
-std::optional<LoadOutcome> LoadFromMemory(Model& M, std::span<const uint8_t> Bytes) {
-  const int Fd = MemoryFile(Bytes);
-  if (Fd < 0) return std::nullopt;
-  const LoadOutcome Outcome = LoadModel(M, "/proc/self/fd/" + std::to_string(Fd));
-  close(Fd);
-  return Outcome;
-}
-
-// The line for a fatal stop with ErrorNumber while Frame loads.
-std::string FrameProblem(int32_t Frame, int ErrorNumber) {
-  const std::string Named = "frame " + std::to_string(Frame);
-  if (ErrorNumber == 100)
-    return Named + " is not in the file whole (the viewer stops there with Runtime error 100)";
-  return Named + " cannot be read: " + std::strerror(ErrorNumber);
-}
-
-// The viewer's passes, from S.Start when given, each page from the last key on handed to Take
-// until it returns false (the picture cannot be made), DrawnFrom the state each pass starts from;
-// the frame that S.Start names or the keys step to that the file does not hold, or nothing.
-template <typename TakePage>
-std::string RunPasses(const RenderSettings& S, View& V, Model& M, ViewPoint& DrawnFrom,
-                      TakePage Take) {
-  if (S.Start) {
-    try {
-      StartFrom(V, M, *S.Start);
-    } catch (const FatalStopped& Stop) {
-      return FrameProblem(S.Start->Frame, Stop.ErrorNumber);
-    }
-  }
-  bool QuitRequested = false;
-  ClearWaitingInput();
-  for (const PcKey& Key : S.Keys) {
-    const std::optional<int32_t> Target = Key.Extended ? std::nullopt : FrameKeyTarget(Key.Code, M);
-    BufferKey(Key);
-    DrawnFrom = ViewPointOf(V, M.CurrentFrame);
-    try {
-      RunLoopPass(V, M, QuitRequested);
-    } catch (const FatalStopped& Stop) {
-      return FrameProblem(Target.value_or(M.CurrentFrame), Stop.ErrorNumber);
-    }
-  }
-  for (int64_t K = 0; K <= S.Frames; ++K) {
-    DrawnFrom = ViewPointOf(V, M.CurrentFrame);
-    RunLoopPass(V, M, QuitRequested);
-    if ((S.Kind == PictureKind::Animation || K == S.Frames) &&
-        !Take(PagePixels(VisualPage()), CurrentPalette()))
-      break;
-  }
-  return {};
-}
-
-}  // namespace
-
-std::optional<std::string> LoadForRendering(const std::string& Name, std::span<const uint8_t> Bytes,
-                                            Model& M) {
-  const ChosenLayout Chosen = ChooseLayout(Bytes);
-  std::optional<LoadOutcome> Outcome;
-  switch (Chosen.Choice) {
-    case LayoutChoice::Refused: return Chosen.Refusal;
-    case LayoutChoice::Converted:
-      if (!(Outcome = LoadFromMemory(M, ViewerLayoutOf(Chosen.Model, Bytes))))
-        return "cannot hold the converted model in memory: " + std::string(std::strerror(errno));
-      break;
-    case LayoutChoice::AsItIs:
-      if (Name == "-" && !(Outcome = LoadFromMemory(M, Bytes)))
-        return "cannot hold the model in memory: " + std::string(std::strerror(errno));
-      break;
-  }
-  if (!Outcome) Outcome = LoadModel(M, Name);
-  switch (*Outcome) {
-    case LoadOutcome::Loaded: return std::nullopt;
-    case LoadOutcome::OpenFailed: return "cannot be opened as the viewer opens it";
-    case LoadOutcome::Invalid: break;
-  }
-  return "the model is invalid: " + InvalidReasonOfLoad(M);
-}
-
 Rendering RenderModel(Model& M, const RenderSettings& S, const AnimationOutput& Streamed) {
   Rendering Out;
-  if (std::string Problem = StartHeadlessPages(); !Problem.empty()) {
-    Out.InputProblem = std::move(Problem);
-    return Out;
-  }
-  SetFatalStopHandler(ThrowFatalStop);
-  View V;
-  ResetView(V);
-  StartView(V, M.Header);
   Encoded Picture;
-  Animation Frames;
-  bool Blank = false;
-  if (S.Kind == PictureKind::Animation) StartAnimation(Frames, S.Scale, Streamed.Sink);
-  Out.InputProblem = RunPasses(S, V, M, Out.DrawnFrom, [&](PageView Page, const Palette& Colours) {
-    switch (S.Kind) {
-      case PictureKind::Animation:
-        AddPicture(Frames, Page, Colours);
-        if (Streamed.Progress && Frames.Problem.empty())
-          Streamed.Progress(Frames.Pictures, int64_t{S.Frames} + 1);
-        break;
-      case PictureKind::Thumbnail:
-        Blank = ShowsNothing(Page, Colours);
-        if (!Blank) Picture = ThumbnailPng(Page, Colours, S.ThumbnailSize);
-        break;
-      case PictureKind::Png: Picture = IndexedPng(Page, Colours, S.Scale); break;
-    }
-    return Frames.Problem.empty();
-  });
-  if (S.Kind == PictureKind::Animation) Picture = FinishAnimation(Frames);
-  SetFatalStopHandler(nullptr);
-  StopGraphics();
-  if (Out.InputProblem.empty() && Blank) Out.InputProblem = NothingToDraw;
+  if (S.Kind == PictureKind::Thumbnail) {
+    Thumbnail Made = DrawThumbnail(M, S);
+    Out.InputProblem = std::move(Made.From.InputProblem);
+    Out.DrawnFrom = Made.From.DrawnFrom;
+    if (Out.InputProblem.empty()) Picture = ThumbnailPng(Made.Greys, S.ThumbnailSize);
+  } else {
+    Animation Frames;
+    if (S.Kind == PictureKind::Animation) StartAnimation(Frames, S.Scale, Streamed.Sink);
+    Drawn From = DrawPasses(M, S, [&](PageView Page, const Palette& Colours) {
+      if (S.Kind == PictureKind::Png) {
+        Picture = IndexedPng(Page, Colours, S.Scale);
+        return true;
+      }
+      AddPicture(Frames, Page, Colours);
+      if (Streamed.Progress && Frames.Problem.empty())
+        Streamed.Progress(Frames.Pictures, int64_t{S.Frames} + 1);
+      return Frames.Problem.empty();
+    });
+    if (S.Kind == PictureKind::Animation) Picture = FinishAnimation(Frames);
+    Out.InputProblem = std::move(From.InputProblem);
+    Out.DrawnFrom = From.DrawnFrom;
+  }
   if (Out.InputProblem.empty()) {
     Out.Bytes = std::move(Picture.Bytes);
     Out.PictureProblem = std::move(Picture.Problem);

@@ -1,6 +1,4 @@
-// A model drawn as the viewer draws it, without a window: loaded from either layout, taken through
-// the viewer's passes from its first view or a view point given, with the keys given, and its
-// picture encoded.
+// A model drawn as DrawPasses draws it, its picture encoded.
 #pragma once
 
 #include <cstdint>
@@ -12,32 +10,9 @@
 #include <vector>
 
 #include "model/model_file.h"
-#include "platform/pc_key_codes.h"
+#include "render/drawing.h"
 #include "render/pictures.h"
 #include "view3d/view_text.h"
-
-enum class PictureKind { Png, Animation, Thumbnail };
-
-struct RenderSettings {
-  std::optional<ViewPoint> Start;  // where the passes start, in place of the model's first view
-  std::vector<PcKey> Keys;
-  int Frames = 0;  // passes after the one after the last key
-  int Scale = 2;   // 1 or 2
-  PictureKind Kind = PictureKind::Png;
-  int ThumbnailSize = MinThumbnailSize;
-};
-
-// Loads the model from the bytes of the file Name ("-": standard input) as ChooseLayout says: a
-// later-layout file the converter takes is converted in memory, one it refuses for what it holds
-// is not drawn (the converter's reason); any other file given by name is read by name as the
-// viewer reads it, standard input from a copy in memory. The reason it cannot be drawn, or
-// nothing.
-[[nodiscard]] std::optional<std::string> LoadForRendering(const std::string& Name,
-                                                          std::span<const uint8_t> Bytes, Model& M);
-
-// The reason a thumbnail is not made when its page shows nothing: a file manager keeps its own
-// icon for the file then, rather than show a blank picture.
-constexpr std::string_view NothingToDraw = "nothing to draw";
 
 struct Rendering {
   PictureBytes Bytes;
@@ -54,10 +29,8 @@ struct AnimationOutput {
   std::function<void(int64_t Done, int64_t Asked)> Progress;  // after each picture, of Frames + 1
 };
 
-// Draws the loaded model on fresh headless pages from its first view, or from Start (its frame
-// loaded; one the file does not hold is an InputProblem, as for a frame key): one pass for each
-// key (drawn, then the key taken), then Frames + 1 more; the picture of the last pass, or with an
-// animation of each of those Frames + 1, handed to Streamed's sink as it is encoded where it has
-// one. A thumbnail of a last page that ShowsNothing is not made: NothingToDraw.
+// The picture of the last pass DrawPasses draws (a thumbnail as DrawThumbnail makes it), or with
+// an animation of each of its last Frames + 1, handed to Streamed's sink as it is encoded where it
+// has one.
 [[nodiscard]] Rendering RenderModel(Model& M, const RenderSettings& S,
                                     const AnimationOutput& Streamed = {});

@@ -263,8 +263,7 @@ int Render(const Options& O) {
   }
   RenderSettings Settings = {.Start = O.Start, .Keys = {}, .Frames = O.Frames, .Scale = O.Scale};
   if (O.Turn || O.Fit) {
-    const std::string Turned(O.Turn ? TurnKeys : "");
-    const std::string Keys = Turned + (O.Fit ? FitKeys(*M, Turned) : "");
+    const std::string Keys = TurnAndFitKeys(*M, O.Turn, O.Fit);
     if (O.Verbose) std::fprintf(stderr, "wirepose-render: keys %s\n", Keys.c_str());
     for (const char C : Keys) Settings.Keys.push_back(KeyOf(C).value());
   }
