@@ -15,4 +15,4 @@ emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target wirepose-web -j"$(nproc)" >/dev/null
 mkdir -p "$out"
 cp "$build/wirepose-web.js" "$build/wirepose-web.wasm" "$root/src/web/index.html" \
-   "$root/src/web/page.js" "$root/src/web/page.css" "$out/"
+   "$root/src/web/page.js" "$root/src/web/page.css" "$root/src/web/gallery.js" "$out/"

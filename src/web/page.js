@@ -12,6 +12,13 @@
   const Status = document.getElementById("status");
   const Picker = document.getElementById("open");
   const EnterButton = document.getElementById("enter");
+  const FolderPicker = document.getElementById("open-folder");
+  const FileControls = document.getElementById("files");
+  const Side = document.getElementById("side");
+  const BackButton = document.getElementById("back");
+  const GalleryTop = document.getElementById("gallery-top");
+  const GalleryStatus = document.getElementById("gallery-status");
+  const TileList = document.getElementById("tiles");
   const Params = new URLSearchParams(location.search);
   // The page reads its canvas back often (tests, screenshots) and copies boxes into it at every
   // pass: a canvas kept in memory does both far faster where no GPU draws it.
@@ -50,6 +57,7 @@
 
   let Compiled = null;  // the program, compiled once for every run
   let Current = null;   // the run the page shows
+  let Shown = null;     // the gallery, while there is one
   const Never = () => new Promise(() => {});
 
   function SetState(State) { Root.dataset.state = State; }
@@ -129,6 +137,7 @@
       this.NextView = null;  // the view of the picture the current wait is to show
       this.Resumed = undefined;  // when the pass being drawn began, shown live
       this.Measured = 0;
+      this.FromGallery = Shown !== null && Shown.Opened !== null;
     }
 
     Live() { return Current === this && !this.Ended; }
@@ -388,6 +397,8 @@
       Root.dataset.exitCode = String(Code);
       SetState("ended");
       Status.textContent = Ending(this, Code);
+      // ESC ends a model opened from the gallery by going back to it.
+      if (Code === 0 && this.FromGallery) history.back();
     }
 
     async Start(Bytes) {
@@ -449,6 +460,7 @@
 
   async function Open(Name, Source, Bytes, Why) {
     Leave();
+    BackButton.hidden = !(Shown && Shown.Opened !== null);
     const R = new Run(RunName(Name), Source, Why);
     Current = R;
     Panel.textContent = "";
@@ -469,40 +481,31 @@
 
   // A model by URL: http or https, on this site or another that shares it. One that cannot be
   // fetched is a name the run does not find, and the status line says why.
-  async function OpenUrl(Source) {
-    let Address = null;
+  // Source as an http or https address, relative to Base (the page's own by default), or null.
+  function WebAddress(Source, Base = location.href) {
     try {
-      Address = new URL(Source, location.href);
+      const Address = new URL(Source, Base);
+      return ["http:", "https:"].includes(Address.protocol) ? Address : null;
     } catch (Error) {
-      Address = null;
+      return null;
     }
-    if (!Address || !["http:", "https:"].includes(Address.protocol)) {
+  }
+
+  async function OpenUrl(Source) {
+    const Address = WebAddress(Source);
+    if (!Address) {
       document.title = "Wirepose";
       Fail("model= takes an http or https URL or a path on this site.");
       return;
     }
     SetState("loading");
     document.title = "Wirepose - " + RunName(Source);
-    let Bytes = null;
-    let Why = null;
-    try {
-      const Response = await fetch(Address);
-      if (!Response.ok) {
-        Why = "could not fetch " + Source + ": HTTP " + Response.status +
-          (Response.statusText ? " " + Response.statusText : "");
-      } else {
-        const Size = Number(Response.headers.get("Content-Length") || 0);
-        if (Size > LargestFile) throw new RangeError("too large");
-        Bytes = new Uint8Array(await Response.arrayBuffer());
-      }
-    } catch (Error) {
-      if (Error instanceof RangeError) {
-        Fail(RunName(Source) + " is too large for this page's memory.");
-        return;
-      }
-      Why = "could not reach the host of " + Address.href;
+    const Fetched = await FetchModel(Address.href, Source);
+    if (Fetched.TooLarge) {
+      Fail(Fetched.TooLarge);
+      return;
     }
-    await Open(Source, Source, Bytes, Why);
+    await Open(Source, Source, Fetched.Bytes || null, Fetched.Why || null);
   }
 
   // A file picked or dropped; Read is called once its bytes are read, or cannot be.
@@ -607,8 +610,345 @@
   Canvas.addEventListener("pointerup", Lift);
   Canvas.addEventListener("pointercancel", Lift);
 
-  // The same file picked twice opens twice.
-  Picker.addEventListener("change", () => OpenFile(Picker.files[0], () => { Picker.value = ""; }));
+  // The gallery: more than one model at a glance, each tile the model's thumbnail as the
+  // desktop's thumbnailer draws it, made by the program in a worker of its own (gallery.js), the
+  // tiles in sight first. The worker is there only while tiles are left to draw and no model is
+  // open, so that the page holds one instance at a time.
+  const TileSize = 128;   // the thumbnailer's size
+  const MostTiles = 1000;
+  const IsModelName = (Name) => /\.mdl$/i.test(Name);
+  const InOrder = (A, B) => A.Path.localeCompare(B.Path, undefined, { numeric: true });
+
+  class Gallery {
+    // Items: { Name, Path, and File (a File) or Url (a model's address) or Problem }.
+    constructor(Items, Title) {
+      this.Items = Items.slice(0, MostTiles);
+      this.Left = Items.length - this.Items.length;  // beyond MostTiles, not shown
+      this.Title = Title;
+      this.Opened = null;  // the tile whose model the viewer shows
+      this.Scroll = 0;
+      this.Drawn = 0;
+      this.Worker = null;
+      this.Busy = false;
+      this.Asked = 0;
+      this.InSight = new Set();
+      this.Observer = new IntersectionObserver((Seen) => {
+        for (const Entry of Seen) {
+          const Index = Number(Entry.target.dataset.index);
+          if (Entry.isIntersecting) this.InSight.add(Index); else this.InSight.delete(Index);
+        }
+        this.Pump();
+      });
+      TileList.textContent = "";
+      this.Tiles = this.Items.map((Item, Index) => this.Tile(Item, Index));
+      for (const Tile of this.Tiles) this.Observer.observe(Tile);
+    }
+
+    Tile(Item, Index) {
+      const Entry = document.createElement("li");
+      const Button = document.createElement("button");
+      Button.className = "tile";
+      Button.type = "button";
+      Button.title = Item.Path;
+      Button.dataset.index = String(Index);
+      const Picture = document.createElement("canvas");
+      [Picture.width, Picture.height] = [TileSize, Math.round(350 * TileSize / 640)];
+      Picture.setAttribute("aria-hidden", "true");
+      const Name = document.createElement("span");
+      Name.className = "name";
+      Name.textContent = Item.Name;
+      const Why = document.createElement("span");
+      Why.className = "why";
+      Button.append(Picture, Name, Why);
+      Entry.append(Button);
+      TileList.append(Entry);
+      Button.addEventListener("click", () => this.Open(Index));
+      if (Item.Problem) this.Finish(Index, { Problem: Item.Problem });
+      return Button;
+    }
+
+    Show() {
+      SetState("gallery");
+      document.title = "Wirepose - " + this.Title;
+      GalleryTop.append(FileControls);
+      this.Report();
+      this.Pump();
+    }
+
+    Report() {
+      const Count = this.Items.length;
+      const More = this.Left > 0
+        ? " (the first " + Count + "; " + this.Left + " more not shown)" : "";
+      GalleryStatus.textContent = Count + " models" + More + (this.Drawn < Count
+        ? ": drawing " + (this.Drawn + 1) + " of " + Count + "."
+        : ": arrow keys or Tab move between them, Enter or a click opens one.");
+      Root.dataset.tiles = String(Count);
+      Root.dataset.drawn = String(this.Drawn);
+    }
+
+    // The next tile to draw: the first in sight, else the first of the rest.
+    Next() {
+      const Waiting = (Index) => this.Tiles[Index].dataset.drawn === undefined;
+      const Seen = [...this.InSight].filter(Waiting).sort((A, B) => A - B);
+      if (Seen.length > 0) return Seen[0];
+      return this.Tiles.findIndex((Tile, Index) => Waiting(Index));
+    }
+
+    async Pump() {
+      if (this.Busy || Shown !== this || this.Opened !== null) return;
+      const Index = this.Next();
+      if (Index < 0) {
+        this.Stop();
+        return;
+      }
+      this.Busy = true;
+      try {
+        const Answer = await this.Draw(this.Items[Index]);
+        if (Shown === this) this.Finish(Index, Answer);
+      } finally {
+        this.Busy = false;
+      }
+      this.Pump();
+    }
+
+    // The thumbnail of one item: its pixels, or why it has none.
+    async Draw(Item) {
+      let Bytes;
+      if (Item.File) {
+        if (Item.File.size > LargestFile) return { Problem: "too large for this page's memory" };
+        try {
+          Bytes = await Item.File.arrayBuffer();
+        } catch (Error) {
+          return { Problem: "cannot be read: " + Error.message };
+        }
+      } else {
+        const Fetched = await FetchModel(Item.Url, Item.Path);
+        if (!Fetched.Bytes) return { Problem: Fetched.Why || Fetched.TooLarge };
+        Bytes = Fetched.Bytes.buffer;
+      }
+      if (Shown !== this || this.Opened !== null) return { Problem: null };
+      const Worker = await this.Drawer();
+      const Id = ++this.Asked;
+      return new Promise((Resolve) => {
+        this.Answer = (Answer) => { if (Answer.Id === Id) Resolve(Answer); };
+        Worker.postMessage({ Id, Bytes, Size: TileSize }, [Bytes]);
+      });
+    }
+
+    async Drawer() {
+      if (!this.Worker) {
+        const Module = await Program();
+        this.Worker = new Worker("gallery.js");
+        this.Worker.onmessage = (Event) => this.Answer && this.Answer(Event.data);
+        this.Worker.onerror = () => {
+          if (this.Answer) this.Answer({ Id: this.Asked, Problem: "the gallery cannot draw here" });
+        };
+        this.Worker.postMessage({ Compiled: Module });
+      }
+      return this.Worker;
+    }
+
+    // The worker goes, and its instance with it: every tile is drawn, or a model is open.
+    Stop() {
+      if (this.Worker) this.Worker.terminate();
+      this.Worker = null;
+      if (this.Answer) this.Answer({ Id: this.Asked, Problem: null });
+      this.Answer = null;
+    }
+
+    Finish(Index, Answer) {
+      const Tile = this.Tiles[Index];
+      if (Answer.Problem === null) return;  // cut short: drawn again later
+      if (Answer.Pixels) {
+        const Image = new ImageData(new Uint8ClampedArray(Answer.Pixels), Answer.Width,
+                                    Answer.Height);
+        Tile.querySelector("canvas").getContext("2d").putImageData(Image, 0, 0);
+        Tile.dataset.drawn = "picture";
+      } else {
+        Tile.querySelector(".why").textContent = Answer.Problem;
+        Tile.dataset.drawn = "refused";
+      }
+      ++this.Drawn;
+      this.Report();
+    }
+
+    Open(Index) {
+      if (Shown !== this) return;
+      this.Stop();
+      this.Opened = Index;
+      this.Scroll = window.scrollY;
+      history.pushState({ WireposeTile: Index }, "");
+      Side.append(FileControls);
+      const Item = this.Items[Index];
+      if (Item.File) OpenFile(Item.File);
+      else if (Item.Url) OpenUrl(Item.Url);
+      else Open(Item.Name, null, null, Item.Name + ": " + Item.Problem);
+    }
+
+    // Back from the model opened: the gallery as it was, its tile in focus.
+    Return() {
+      if (this.Opened === null) return;
+      Leave();
+      const Index = this.Opened;
+      this.Opened = null;
+      BackButton.hidden = true;
+      this.Show();
+      window.scrollTo(0, this.Scroll);
+      this.Tiles[Index].focus({ preventScroll: true });
+    }
+
+    // Arrow keys, Home and End move through the tiles as they lie in the grid.
+    Move(Event) {
+      const From = this.Tiles.indexOf(document.activeElement);
+      if (From < 0 || Event.altKey || Event.ctrlKey || Event.metaKey) return false;
+      const Top = this.Tiles[0].offsetTop;
+      let Columns = this.Tiles.findIndex((Tile) => Tile.offsetTop !== Top);
+      if (Columns < 0) Columns = this.Tiles.length;
+      const Steps = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -Columns, ArrowDown: Columns };
+      const Step = Steps[Event.key];
+      let To = Step === undefined ? null : From + Step;
+      if (Event.key === "Home") To = 0;
+      if (Event.key === "End") To = this.Tiles.length - 1;
+      if (To === null) return false;
+      To = Math.max(0, Math.min(this.Tiles.length - 1, To));
+      this.Tiles[To].focus();
+      this.Tiles[To].scrollIntoView({ block: "nearest" });
+      return true;
+    }
+
+    Drop() {
+      this.Stop();
+      this.Observer.disconnect();
+      TileList.textContent = "";
+      Side.append(FileControls);
+    }
+  }
+
+  // The gallery in place of what the page showed, or the one model in the viewer.
+  function OpenMany(Items, Title) {
+    if (Shown) Shown.Drop();
+    Shown = null;
+    BackButton.hidden = true;
+    if (Items.length === 1 && Items[0].File) {
+      OpenFile(Items[0].File);
+      return;
+    }
+    if (Items.length === 0) {
+      Fail("No model file (.mdl) was found in what was opened.");
+      return;
+    }
+    Leave();
+    Panel.textContent = "";
+    Status.textContent = "";
+    Shown = new Gallery(Items, Title);
+    Shown.Show();
+  }
+
+  // Files picked, dropped or handed over by the desktop; Named keeps only .mdl files (those
+  // found in folders).
+  function OpenFiles(Files, Title, Named = false) {
+    const Items = Files.filter((F) => !Named || IsModelName(F.File.name))
+      .map((F) => ({ Name: F.File.name, Path: F.Path, File: F.File })).sort(InOrder);
+    OpenMany(Items, Title || Items.length + " models");
+  }
+
+  // What a drop holds: its files, and the .mdl files of its folders, read through the drop's
+  // entries (taken while the drop lasts), through each folder in turn.
+  async function DroppedFiles(Transfer) {
+    const Entries = [...Transfer.items]
+      .map((Item) => Item.webkitGetAsEntry && Item.webkitGetAsEntry()).filter(Boolean);
+    if (Entries.length === 0) return [...Transfer.files].map((File) => ({ File, Path: File.name }));
+    const Found = [];
+    const FileOf = (Entry) => new Promise((Resolve, Reject) => Entry.file(Resolve, Reject));
+    const Walk = async (Entry, InFolder) => {
+      if (Entry.isFile) {
+        if (!InFolder || IsModelName(Entry.name)) {
+          Found.push({ File: await FileOf(Entry), Path: Entry.fullPath.replace(/^\//, "") });
+        }
+        return;
+      }
+      const Reader = Entry.createReader();
+      for (;;) {
+        const Batch = await new Promise((Resolve, Reject) => Reader.readEntries(Resolve, Reject));
+        if (Batch.length === 0) break;
+        for (const Inner of Batch) await Walk(Inner, true);
+      }
+    };
+    for (const Entry of Entries) await Walk(Entry, false);
+    return Found;
+  }
+
+  // What fetching a model gives: its bytes, or why there are none in the status line's words
+  // (Why for a file the run then does not find, TooLarge for one the page cannot hold).
+  async function FetchModel(Address, Source) {
+    const TooLarge = { TooLarge: RunName(Source) + " is too large for this page's memory." };
+    try {
+      const Response = await fetch(Address);
+      if (!Response.ok) {
+        return { Why: "could not fetch " + Source + ": HTTP " + Response.status +
+          (Response.statusText ? " " + Response.statusText : "") };
+      }
+      if (Number(Response.headers.get("Content-Length") || 0) > LargestFile) return TooLarge;
+      return { Bytes: new Uint8Array(await Response.arrayBuffer()) };
+    } catch (Error) {
+      if (Error instanceof RangeError) return TooLarge;
+      return { Why: "could not reach the host of " + Address };
+    }
+  }
+
+  // A site's collection: a text file naming a model a line (empty lines and lines from # on
+  // left out), each an address relative to the list's own.
+  async function OpenList(Source) {
+    const Address = WebAddress(Source);
+    if (!Address) {
+      Fail("list= takes an http or https URL or a path on this site.");
+      return;
+    }
+    SetState("loading");
+    let Text;
+    try {
+      const Response = await fetch(Address);
+      if (!Response.ok) {
+        Fail("could not fetch " + Source + ": HTTP " + Response.status +
+          (Response.statusText ? " " + Response.statusText : ""));
+        return;
+      }
+      Text = await Response.text();
+      Address.href = Response.url || Address.href;
+    } catch (Error) {
+      Fail("could not reach the host of " + Address.href);
+      return;
+    }
+    const Items = [];
+    for (const Line of Text.split(/\r?\n/)) {
+      const Named = Line.replace(/#.*/, "").trim();
+      if (Named === "") continue;
+      const Model = WebAddress(Named, Address);
+      Items.push(Model ? { Name: RunName(Model.pathname), Path: Named, Url: Model.href }
+        : { Name: RunName(Named), Path: Named, Problem: "not an http or https URL" });
+    }
+    OpenMany(Items, RunName(Address.pathname));
+  }
+
+  window.addEventListener("popstate", () => { if (Shown) Shown.Return(); });
+  BackButton.addEventListener("click", () => history.back());
+  TileList.addEventListener("keydown", (Event) => {
+    if (Shown && Shown.Move(Event)) Event.preventDefault();
+  });
+
+  // The same files picked twice open twice.
+  Picker.addEventListener("change", () => {
+    const Files = [...Picker.files].map((File) => ({ File, Path: File.name }));
+    Picker.value = "";
+    OpenFiles(Files);
+  });
+  FolderPicker.addEventListener("change", () => {
+    const Files = [...FolderPicker.files]
+      .map((File) => ({ File, Path: File.webkitRelativePath || File.name }));
+    const Folder = Files.length > 0 ? Files[0].Path.split("/")[0] : "";
+    FolderPicker.value = "";
+    OpenFiles(Files, Folder, true);
+  });
   document.addEventListener("dragover", (Event) => {
     Event.preventDefault();
     document.body.classList.add("drop");
@@ -617,11 +957,26 @@
   document.addEventListener("drop", (Event) => {
     Event.preventDefault();
     document.body.classList.remove("drop");
-    if (Event.dataTransfer && Event.dataTransfer.files.length > 0)
-      OpenFile(Event.dataTransfer.files[0]);
+    if (!Event.dataTransfer) return;
+    DroppedFiles(Event.dataTransfer).then((Files) => OpenFiles(Files))
+      .catch((Error) => Fail("What was dropped cannot be read: " + Error.message));
   });
 
-  if (Params.has("model")) {
+  // Files the desktop hands to the installed page.
+  if ("launchQueue" in window) {
+    window.launchQueue.setConsumer(async (Launch) => {
+      if (!Launch.files || Launch.files.length === 0) return;
+      const Files = await Promise.all(Launch.files.map(async (Handle) => {
+        const File = await Handle.getFile();
+        return { File, Path: File.name };
+      }));
+      OpenFiles(Files);
+    });
+  }
+
+  if (Params.has("list")) {
+    OpenList(Params.get("list"));
+  } else if (Params.has("model")) {
     OpenUrl(Params.get("model"));
   } else {
     Program().catch(() => {});  // ready for the first file

@@ -2,7 +2,8 @@
 // starts the run on it, from the model's first view or from a linked view (a second argument, the
 // text of a view point). A file with the later layout's structure is shown as its conversion, as
 // wirepose-open shows it; one that the converter refuses for what it holds ends with the
-// converter's line. The page's keys and the link it keeps go through the functions below.
+// converter's line. The page's keys and the link it keeps go through the functions below, and
+// the gallery's thumbnails, drawn by an instance that runs no viewer.
 #include <emscripten.h>
 
 #include <array>
@@ -18,6 +19,8 @@
 #include "platform/console.h"
 #include "platform/events.h"
 #include "platform/process_exit.h"
+#include "render/drawing.h"
+#include "render/framing.h"
 #include "shell/driver.h"
 #include "shell/keyboard_commands.h"
 #include "view3d/frame_renderer.h"
@@ -121,4 +124,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE double WebDrawFrames(const char* Name, int Count
     DrawModelFrame(V, M);
   }
   return (emscripten_get_now() - Start) * 1000 / Count;
+}
+
+namespace {
+std::string ThumbnailProblem;  // why the last thumbnail asked for was not made
+}
+
+// The thumbnail of the model file Name that fits Size x Size, drawn as the desktop's thumbnailer
+// draws it (wirepose-render -f --turn --fit --thumbnail Size): the RGBA bytes of its pixels, as
+// many as ThumbnailDimensions(Size) gives, or null when it is not made, WebThumbnailProblem then
+// saying why in the renderer's words. For an instance that runs no viewer.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebThumbnail(const char* Name, int Size) {
+  static Model M;  // too large for the stack
+  static std::vector<uint8_t> Pixels;
+  Pixels.clear();
+  ThumbnailProblem.clear();
+  if (Size < MinThumbnailSize || Size > MaxThumbnailSize) {
+    ThumbnailProblem = "the size is from " + std::to_string(MinThumbnailSize) + " to " +
+                       std::to_string(MaxThumbnailSize);
+    return nullptr;
+  }
+  M = Model{};
+  const Bytes File = ReadWhole(Name);
+  if (std::optional<std::string> Problem = LoadForRendering(Name, File, M)) {
+    ThumbnailProblem = std::move(*Problem);
+  } else {
+    RenderSettings S = {.Kind = PictureKind::Thumbnail, .ThumbnailSize = Size};
+    for (const char C : TurnAndFitKeys(M, true, true)) S.Keys.push_back(KeyOf(C).value());
+    Thumbnail Made = DrawThumbnail(M, S);
+    ThumbnailProblem = std::move(Made.From.InputProblem);
+    for (const uint8_t Grey : Made.Greys) Pixels.insert(Pixels.end(), {Grey, Grey, Grey, 255});
+  }
+  if (M.ModelFile.Fd >= 0) CloseFile(M.ModelFile);
+  return ThumbnailProblem.empty() ? Pixels.data() : nullptr;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebThumbnailProblem() {
+  return ThumbnailProblem.c_str();
+}
+
+// The height of the thumbnail WebThumbnail makes at Size.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebThumbnailHeight(int Size) {
+  return ThumbnailDimensions(Size).second;
 }
