@@ -642,6 +642,10 @@
       TileList.textContent = "";
       this.Tiles = this.Items.map((Item, Index) => this.Tile(Item, Index));
       for (const Tile of this.Tiles) this.Observer.observe(Tile);
+      this.Items.forEach((Item, Index) => {
+        if (Item.Problem) this.Finish(Index, { Problem: Item.Problem });
+      });
+      performance.mark("wirepose-gallery");
     }
 
     Tile(Item, Index) {
@@ -651,6 +655,7 @@
       Button.type = "button";
       Button.title = Item.Path;
       Button.dataset.index = String(Index);
+      Button.dataset.path = Item.Path;
       const Picture = document.createElement("canvas");
       [Picture.width, Picture.height] = [TileSize, Math.round(350 * TileSize / 640)];
       Picture.setAttribute("aria-hidden", "true");
@@ -663,7 +668,6 @@
       Entry.append(Button);
       TileList.append(Entry);
       Button.addEventListener("click", () => this.Open(Index));
-      if (Item.Problem) this.Finish(Index, { Problem: Item.Problem });
       return Button;
     }
 
@@ -679,7 +683,8 @@
       const Count = this.Items.length;
       const More = this.Left > 0
         ? " (the first " + Count + "; " + this.Left + " more not shown)" : "";
-      GalleryStatus.textContent = Count + " models" + More + (this.Drawn < Count
+      const Named = this.Title === Count + " models" ? "" : this.Title + ": ";
+      GalleryStatus.textContent = Named + Count + " models" + More + (this.Drawn < Count
         ? ": drawing " + (this.Drawn + 1) + " of " + Count + "."
         : ": arrow keys or Tab move between them, Enter or a click opens one.");
       Root.dataset.tiles = String(Count);
@@ -766,10 +771,12 @@
         Tile.dataset.drawn = "picture";
       } else {
         Tile.querySelector(".why").textContent = Answer.Problem;
+        Tile.title = this.Items[Index].Path + "\n" + Answer.Problem;
         Tile.dataset.drawn = "refused";
       }
       ++this.Drawn;
       this.Report();
+      if (this.Drawn === this.Items.length) performance.mark("wirepose-gallery-drawn");
     }
 
     Open(Index) {
@@ -853,11 +860,14 @@
   }
 
   // What a drop holds: its files, and the .mdl files of its folders, read through the drop's
-  // entries (taken while the drop lasts), through each folder in turn.
+  // entries (taken while the drop lasts), through each folder in turn; the folder's name where
+  // it is one folder.
   async function DroppedFiles(Transfer) {
     const Entries = [...Transfer.items]
       .map((Item) => Item.webkitGetAsEntry && Item.webkitGetAsEntry()).filter(Boolean);
-    if (Entries.length === 0) return [...Transfer.files].map((File) => ({ File, Path: File.name }));
+    if (Entries.length === 0) {
+      return { Files: [...Transfer.files].map((File) => ({ File, Path: File.name })) };
+    }
     const Found = [];
     const FileOf = (Entry) => new Promise((Resolve, Reject) => Entry.file(Resolve, Reject));
     const Walk = async (Entry, InFolder) => {
@@ -875,7 +885,8 @@
       }
     };
     for (const Entry of Entries) await Walk(Entry, false);
-    return Found;
+    const Folder = Entries.length === 1 && Entries[0].isDirectory ? Entries[0].name : null;
+    return { Files: Found, Title: Folder };
   }
 
   // What fetching a model gives: its bytes, or why there are none in the status line's words
@@ -958,7 +969,7 @@
     Event.preventDefault();
     document.body.classList.remove("drop");
     if (!Event.dataTransfer) return;
-    DroppedFiles(Event.dataTransfer).then((Files) => OpenFiles(Files))
+    DroppedFiles(Event.dataTransfer).then((Dropped) => OpenFiles(Dropped.Files, Dropped.Title))
       .catch((Error) => Fail("What was dropped cannot be read: " + Error.message));
   });
 
