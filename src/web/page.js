@@ -656,7 +656,7 @@
       Button.title = Item.Path;
       Button.dataset.index = String(Index);
       Button.dataset.path = Item.Path;
-      const Picture = document.createElement("canvas");
+      const Picture = document.createElement("canvas");  // sized as its thumbnail when drawn
       [Picture.width, Picture.height] = [TileSize, Math.round(350 * TileSize / 640)];
       Picture.setAttribute("aria-hidden", "true");
       const Name = document.createElement("span");
@@ -767,7 +767,9 @@
       if (Answer.Pixels) {
         const Image = new ImageData(new Uint8ClampedArray(Answer.Pixels), Answer.Width,
                                     Answer.Height);
-        Tile.querySelector("canvas").getContext("2d").putImageData(Image, 0, 0);
+        const Picture = Tile.querySelector("canvas");
+        [Picture.width, Picture.height] = [Answer.Width, Answer.Height];
+        Picture.getContext("2d").putImageData(Image, 0, 0);
         Tile.dataset.drawn = "picture";
       } else {
         Tile.querySelector(".why").textContent = Answer.Problem;

@@ -96,6 +96,14 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
+    def wait_closed(self, target, timeout=20):
+        """Until the page of that target, closed, is gone from the browser."""
+        deadline = time.monotonic() + timeout
+        while any(t["targetId"] == target for t in self.call("Target.getTargets")["targetInfos"]):
+            if time.monotonic() > deadline:
+                raise BrowserError("the closed page is still there")
+            time.sleep(0.02)
+
     def new_page(self, width=1400, height=900, scale=1):
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})
@@ -115,6 +123,19 @@ class Waiting:
                 pass
             time.sleep(0.02)
         raise BrowserError("timed out waiting for " + condition)
+
+    def wait_until(self, expression, timeout=20):
+        """Until the expression, or the promise it makes, is true: the page's asynchronous
+        answers (its service worker's registration, its caches) as wait_for has its state."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if self.evaluate("Promise.resolve(%s).then((Value) => !!Value)" % expression):
+                    return
+            except BrowserError:
+                pass
+            time.sleep(0.02)
+        raise BrowserError("timed out waiting for " + expression)
 
 
 class Page(Waiting):
@@ -208,6 +229,64 @@ class Page(Waiting):
         self.call("HeapProfiler.collectGarbage")
         return self.call("Runtime.getHeapUsage")["usedSize"]
 
+    def watch_loads(self):
+        """From the next page on, each document the tab loads is noted in its session storage,
+        which its reloads keep: its address, and the build its page.js, its glue and its program
+        each say they are (window.PageBuild, window.GlueBuild and the program's custom section
+        "build"; null where a file says none). loads() reads them, the last the current one."""
+        self.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            if (location.protocol.startsWith("http")) {
+              const Loads = JSON.parse(sessionStorage.getItem("WatchedLoads") || "[]");
+              const Load = { address: location.href };
+              Loads.push(Load);
+              const Note = () => sessionStorage.setItem("WatchedLoads", JSON.stringify(Loads));
+              Note();
+              document.addEventListener("DOMContentLoaded", () => {
+                Load.page = window.PageBuild || null;
+                Load.glue = window.GlueBuild || null;
+                Note();
+              });
+              const Compile = WebAssembly.compile;
+              WebAssembly.compile = function (...Args) {
+                return Compile.apply(this, Args).then((Made) => {
+                  const Marks = WebAssembly.Module.customSections(Made, "build");
+                  Load.program = Marks.length ? new TextDecoder().decode(Marks[0]) : null;
+                  Note();
+                  return Made;
+                });
+              };
+            }"""})
+
+    def loads(self):
+        return self.evaluate("JSON.parse(sessionStorage.getItem('WatchedLoads') || '[]')")
+
+    def watch_violations(self):
+        """From the next page on, every Content-Security-Policy violation the page has, noted
+        as its directive and what it blocked; violations() reads them."""
+        self.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.WatchedViolations = [];
+            document.addEventListener("securitypolicyviolation", (Event) => {
+              WatchedViolations.push(Event.effectiveDirective + " " + Event.blockedURI);
+            });"""})
+
+    def violations(self):
+        return self.evaluate("window.WatchedViolations")
+
+    def offline(self, offline=True):
+        """The page's network cut off, or back: its requests fail as with no network at all."""
+        self.call("Network.enable")
+        self.call("Network.emulateNetworkConditions", {"offline": offline, "latency": 0,
+                                                       "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
+
+    def app_manifest(self):
+        """The manifest as Chromium reads it: its address, raw text, errors and parsed form."""
+        return self.call("Page.getAppManifest")
+
+    def installability_errors(self):
+        """What, for Chromium, keeps the page from being installed as an app: none when it can."""
+        return self.call("Page.getInstallabilityErrors")["installabilityErrors"]
+
     def click(self, selector):
         box = self.evaluate("(() => { const e = document.querySelector(%s); "
                             "e.scrollIntoView({block: 'center'}); "
@@ -218,10 +297,13 @@ class Page(Waiting):
                                                    "button": "left", "clickCount": 1})
 
     def pick_file(self, selector, path):
+        self.pick_files(selector, [path])
+
+    def pick_files(self, selector, paths):
         document = self.call("DOM.getDocument")
         node = self.call("DOM.querySelector", {"nodeId": document["root"]["nodeId"],
                                                "selector": selector})
-        self.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": [path]})
+        self.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": paths})
 
     def drop_file(self, path, x=100, y=100):
         data = {"items": [], "files": [path], "dragOperationsMask": 1}

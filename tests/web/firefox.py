@@ -462,12 +462,15 @@ class Page(Waiting):
                          {"type": "pointerUp", "button": 0}]}]})
 
     def pick_file(self, selector, path):
+        self.pick_files(selector, [path])
+
+    def pick_files(self, selector, paths):
         node = self._evaluate("document.querySelector(%s)" % json.dumps(selector), 30)
         if "sharedId" not in node:
             raise BrowserError("no element matches " + selector)
         self.call("input.setFiles", {"context": self.context,
                                      "element": {"sharedId": node["sharedId"]},
-                                     "files": [os.path.abspath(path)]})
+                                     "files": [os.path.abspath(p) for p in paths]})
 
     def drop_file(self, path, x=100, y=100):
         raise BrowserError("WebDriver BiDi cannot drag a file from outside the page onto it")

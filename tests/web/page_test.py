@@ -10,6 +10,7 @@ when every test asked for ran and passed; a name no test has is a failure.
 
 import base64
 import functools
+import hashlib
 import json
 import http.server
 import os
@@ -66,11 +67,13 @@ class Server:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def put(self, name, data):
+        os.makedirs(os.path.dirname(os.path.join(self.root, name)), exist_ok=True)
         with open(os.path.join(self.root, name), "wb") as out:
             out.write(data)
         return os.path.join(self.root, name)
 
     def put_file(self, name, path):
+        os.makedirs(os.path.dirname(os.path.join(self.root, name)), exist_ok=True)
         shutil.copy(path, os.path.join(self.root, name))
         return os.path.join(self.root, name)
 
@@ -306,12 +309,246 @@ def hostile_files_end_with_the_viewers_text(b, server):
 
 @test
 def the_site_is_small(b, server):
-    """At most 512 KiB of files, and nothing but them."""
+    """At most 512 KiB of files but the icons, at most 64 KiB of icons, and nothing but them."""
     names = sorted(os.listdir(SITE))
-    check(names == ["index.html", "page.css", "page.js", "wirepose-web.js", "wirepose-web.wasm"],
+    check(names == ["app.js", "gallery.js", "icon-192.png", "icon-512.png",
+                    "icon-maskable-512.png", "index.html", "manifest.webmanifest", "page.css",
+                    "page.js", "sw.js", "wirepose-web.js", "wirepose-web.wasm"],
           "the site holds %s" % names)
-    size = sum(os.path.getsize(os.path.join(SITE, n)) for n in names)
-    check(size <= 524288, "the site is %d bytes" % size)
+    sizes = {n: os.path.getsize(os.path.join(SITE, n)) for n in names}
+    icons = sum(size for n, size in sizes.items() if n.endswith(".png"))
+    check(sum(sizes.values()) - icons <= 524288, "the site is %d bytes but its icons"
+          % (sum(sizes.values()) - icons))
+    check(icons <= 65536, "the icons are %d bytes" % icons)
+
+
+def thumbnailer_picture(model):
+    """What the desktop's thumbnailer makes of the model, by its Exec line at the gallery's 128:
+    the thumbnail's RGBA bytes and no reason, or no bytes and the renderer's reason."""
+    with open(os.path.join(SOURCE, "data/wirepose.thumbnailer")) as entry:
+        line = [l for l in entry.read().splitlines() if l.startswith("Exec=")][0]
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "thumbnail.png")
+        words = [{"%s": "128", "%i": model, "%o": out}.get(w, w) for w in line[5:].split()]
+        words[0] = os.path.join(BUILD, words[0])
+        run = subprocess.run(words, stderr=subprocess.PIPE)
+        if run.returncode != 0:
+            return None, run.stderr.decode().strip()[len("wirepose-render: %s: " % model):]
+        with open(out, "rb") as picture:
+            return pixels_of_png(picture.read()), None
+
+
+def gallery_tiles(page):
+    """Each tile of the gallery: its path, how it was drawn, its reason and its pixels (RGBA)."""
+    found = page.evaluate("[...document.querySelectorAll('.tile')].map((t) => [t.dataset.path, "
+                          "t.dataset.drawn || '', t.querySelector('.why').textContent, "
+                          "t.querySelector('canvas').toDataURL('image/png')])")
+    return [(path, drawn, why, pixels_of_png(base64.b64decode(data.split(",", 1)[1])))
+            for path, drawn, why, data in found]
+
+
+def all_drawn(page, timeout=60):
+    page.wait_for("document.documentElement.dataset.state === 'gallery' && "
+                  "document.documentElement.dataset.drawn === "
+                  "document.documentElement.dataset.tiles", timeout)
+
+
+def gallery_folder(root):
+    """A folder of models of both layouts, hostile, blank and refused ones, a model in a folder
+    inside it, and a file that is no model; the paths the gallery shows, in its order."""
+    folder = os.path.join(root, "shelf")
+    os.makedirs(os.path.join(folder, "inner"))
+    hostile = sorted(os.listdir(os.path.join(SOURCE, "fuzz/corpus")))[3]
+    for name, path in [("a_torus.mdl", TORUS),
+                       ("b_later.mdl", os.path.join(FIXTURES, "later_sample.mdl")),
+                       ("c_hostile.MDL", os.path.join(SOURCE, "fuzz/corpus", hostile)),
+                       ("d_blank.mdl", os.path.join(FIXTURES, "nan_scale.mdl")),
+                       ("e_invalid.mdl", os.path.join(FIXTURES, "cut_triangles.mdl")),
+                       ("inner/g_sphere.mdl", os.path.join(FIXTURES, "sphere.mdl"))]:
+        shutil.copy(path, os.path.join(folder, name))
+    with open(os.path.join(folder, "f_refused.mdl"), "wb") as refused:
+        refused.write(later_refused())
+    with open(os.path.join(folder, "notes.txt"), "w") as notes:
+        notes.write("no model\n")
+    return folder, ["a_torus.mdl", "b_later.mdl", "c_hostile.MDL", "d_blank.mdl",
+                    "e_invalid.mdl", "f_refused.mdl", "inner/g_sphere.mdl"]
+
+
+def check_tiles(page, folder, names, paths):
+    """The tiles are those of the paths, in order, each the thumbnailer's picture of its model,
+    or saying the renderer's reason."""
+    tiles = gallery_tiles(page)
+    check([t[0] for t in tiles] == paths, "the tiles: %s" % [t[:3] for t in tiles])
+    kinds = set()
+    for (path, drawn, why, pixels), name in zip(tiles, names):
+        expected, reason = thumbnailer_picture(os.path.join(folder, name))
+        kinds.add(reason is None)
+        if expected is not None:
+            check(drawn == "picture" and pixels == expected, "%s is not the thumbnail" % path)
+        else:
+            check(drawn == "refused" and why == reason, "%s says %r, not %r" % (path, why, reason))
+    check(kinds == {True, False}, "the table holds drawn and refused models")
+
+
+@test(firefox=True)
+def a_gallery_draws_each_model_as_the_thumbnailer_does(b, server):
+    """A folder of a table of models picked and dropped (in Firefox, its files picked): a tile for
+    each model, none for a file that is no model, each the thumbnailer's picture pixel for pixel
+    or the renderer's reason it has none, in the order of their paths."""
+    with tempfile.TemporaryDirectory() as root:
+        folder, names = gallery_folder(root)
+        page = b.new_page()
+        page.go(server.base + "index.html")
+        if KIND == "firefox":
+            page.pick_files("#open", [os.path.join(folder, n) for n in names])
+            all_drawn(page)
+            check_tiles(page, folder, names, [os.path.basename(n) for n in names])
+        else:
+            page.pick_file("#open-folder", folder)
+            all_drawn(page)
+            check_tiles(page, folder, names, ["shelf/" + n for n in names])
+            page.go(server.base + "index.html")
+            page.drop_file(folder)
+            all_drawn(page)
+            check_tiles(page, folder, names, ["shelf/" + n for n in names])
+        check(page.evaluate("document.title") ==
+              "Wirepose - " + ("7 models" if KIND == "firefox" else "shelf"), "the gallery's title")
+        check(page.errors() == [], "script errors: %s" % page.errors())
+        page.close()
+
+
+def focused(page):
+    return page.evaluate("document.activeElement.dataset.index")
+
+
+@test
+def the_gallery_moves_by_keys_opens_and_comes_back(b, server):
+    """Arrow keys, Home, End and Tab move through the tiles as the grid lays them out; Enter
+    opens the tile in focus, ESC at the end of its run comes back to it where the gallery was
+    scrolled, and so does the browser's Back after a click."""
+    with tempfile.TemporaryDirectory() as root:
+        folder, names = gallery_folder(root)
+        page = b.new_page(width=520, height=420)
+        page.go(server.base + "index.html")
+        page.pick_file("#open-folder", folder)
+        all_drawn(page)
+        columns = page.evaluate(
+            "(() => { const T = [...document.querySelectorAll('.tile')]; "
+            "return T.filter((t) => t.offsetTop === T[0].offsetTop).length; })()")
+        check(2 <= columns < len(names), "%d columns" % columns)
+        page.evaluate("document.querySelector('.tile').focus()")
+        moves = [("ArrowRight", 1), ("ArrowDown", 1 + columns), ("ArrowLeft", columns),
+                 ("ArrowUp", 0), ("End", len(names) - 1), ("ArrowRight", len(names) - 1),
+                 ("Home", 0), ("Tab", 1)]
+        for key, index in moves:
+            page.key(key, key)
+            check(focused(page) == str(index), "%s: tile %s, not %d" % (key, focused(page), index))
+        page.key("End", "End")
+        scrolled = page.evaluate("window.scrollY")
+        check(scrolled > 0, "the gallery scrolls in a small window")
+        page.key("Enter", "Enter", text="\r")
+        page.wait_for("document.documentElement.dataset.state === 'report'")
+        check(page.evaluate("document.title") == "Wirepose - g_sphere.mdl", "the tile opened")
+        report = viewer_console(os.path.join(folder, names[-1]))[0]
+        check(panel(page) == report[:report.index("Press ENTER to continue\n") + 24], "its report")
+        page.key("Enter", "Enter", text="\r")
+        page.wait_for("document.documentElement.dataset.state === 'running'")
+        page.key("Escape", "Escape")
+        page.wait_for("document.documentElement.dataset.state === 'gallery'")
+        check(focused(page) == str(len(names) - 1) and page.evaluate("window.scrollY") == scrolled,
+              "ESC comes back to the tile, scrolled as it was")
+        page.click(".tile[data-index='1']")
+        page.wait_for("document.documentElement.dataset.state === 'report' && "
+                      "document.title === 'Wirepose - b_later.mdl'")
+        page.click("#back")
+        page.wait_for("document.documentElement.dataset.state === 'gallery'")
+        check(focused(page) == "1", "Back comes back to the tile clicked")
+        check(page.errors() == [], "script errors: %s" % page.errors())
+        page.close()
+
+
+@test
+def a_list_shows_a_sites_collection(b, server):
+    """?list=URL: a tile for each line but comments and empty ones, each address relative to the
+    list; one that cannot be fetched says why; one opened has its link to its view."""
+    server.put("shelf/torus.mdl", open(TORUS, "rb").read())
+    server.put("shelf/models.txt", b"# the shelf\ntorus.mdl\n\n../picture.mdl  # beside it\n"
+                                   b"missing.mdl\nftp://example.org/x.mdl\n")
+    server.put_file("picture.mdl", os.path.join(FIXTURES, "picture.mdl"))
+    page = b.new_page()
+    page.go(url(server, list="shelf/models.txt"))
+    all_drawn(page)
+    tiles = gallery_tiles(page)
+    check([t[0] for t in tiles] == ["torus.mdl", "../picture.mdl", "missing.mdl",
+                                    "ftp://example.org/x.mdl"],
+          "the tiles: %s" % [t[:3] for t in tiles])
+    check(tiles[0][3] == thumbnailer_picture(TORUS)[0] and
+          tiles[1][3] == thumbnailer_picture(os.path.join(FIXTURES, "picture.mdl"))[0],
+          "the models' thumbnails")
+    check(tiles[2][2] == "could not fetch missing.mdl: HTTP 404 File not found" and
+          tiles[3][2] == "not an http or https URL", "the reasons: %s" % [t[2] for t in tiles])
+    page.click(".tile[data-index='0']")
+    page.wait_for("document.documentElement.dataset.state === 'report'")
+    page.key("Enter", "Enter", text="\r")
+    page.wait_for("document.getElementById('link').href !== ''")
+    address = link(page)
+    check(parse_qs(urlparse(address).query)["model"] == [server.base + "shelf/torus.mdl"],
+          "the link names the model: %s" % address)
+    page.go(address)
+    held(page)
+    check(canvas_pixels(page) == render(TORUS, view=view_of(address))[0], "the link's picture")
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
+@test
+def two_hundred_models_and_a_key_answered_while_they_are_drawn(b, server):
+    """200 copies of the sample picked: a key moves the focus while the tiles are still being
+    drawn, all of them are drawn in the end, and the page made no instance of its own."""
+    with tempfile.TemporaryDirectory() as folder:
+        paths = []
+        for k in range(200):
+            paths.append(os.path.join(folder, "model%03d.mdl" % k))
+            shutil.copy(TORUS, paths[-1])
+        page = b.new_page()
+        page.watch_instances()
+        page.go(server.base + "index.html")
+        page.pick_files("#open", paths)
+        page.wait_for("Number(document.documentElement.dataset.drawn) > 0")
+        page.evaluate("document.querySelector('.tile').focus()")
+        page.key("ArrowRight", "ArrowRight")
+        answered = page.evaluate("[document.activeElement.dataset.index, "
+                                 "Number(document.documentElement.dataset.drawn)]")
+        check(answered[0] == "1" and answered[1] < 200, "the key while drawing: %s" % answered)
+        all_drawn(page)
+        tiles = gallery_tiles(page)
+        check(all(t[3] == tiles[0][3] and t[1] == "picture" for t in tiles), "every tile drawn")
+        check(page.instances() == 0, "the page itself made an instance")
+        check(page.errors() == [], "script errors: %s" % page.errors())
+        page.close()
+
+
+@test
+def files_the_desktop_hands_over_open(b, server):
+    """The installed page's launch queue: one file opens in the viewer, several in the gallery."""
+    page = b.new_page()
+    page.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        Object.defineProperty(window, "launchQueue", { configurable: true, value: {
+          setConsumer(Consumer) { window.LaunchConsumer = Consumer; } } });"""})
+    server.put_file("picture.mdl", os.path.join(FIXTURES, "picture.mdl"))
+    page.go(server.base + "index.html")
+    hand = ("(async (Names) => { const Files = await Promise.all(Names.map(async (N) => "
+            "new File([await (await fetch(N)).arrayBuffer()], N))); "
+            "LaunchConsumer({ files: Files.map((F) => ({ getFile: async () => F })) }); })(%s)")
+    page.evaluate(hand % json.dumps(["picture.mdl"]))
+    page.wait_for("document.documentElement.dataset.state === 'report' && "
+                  "document.title === 'Wirepose - picture.mdl'")
+    server.put_file("torus.mdl", TORUS)
+    page.evaluate(hand % json.dumps(["torus.mdl", "picture.mdl"]))
+    all_drawn(page)
+    check([t[0] for t in gallery_tiles(page)] == ["picture.mdl", "torus.mdl"], "the gallery")
+    check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
 
 
 def pick(page, path, until="report"):
@@ -657,6 +894,293 @@ def the_page_says_what_went_wrong_and_fetches_only_what_it_may(b, server):
           "turn faster within the screen plane" in names and
           all(n and n[0].isalpha() and n[0].islower() for n in names[6:]), "names: %s" % names)
     check(page.errors() == [], "script errors: %s" % page.errors())
+    page.close()
+
+
+# What the site's service worker is asked, from a page of the site.
+ACTIVE = ("navigator.serviceWorker.getRegistration().then((R) => R && R.active && "
+          "R.active.state === 'activated')")
+WAITING = ("navigator.serviceWorker.getRegistration().then((R) => R && R.waiting && "
+           "R.waiting.state === 'installed')")
+UPDATE = "navigator.serviceWorker.getRegistration().then((R) => R.update())"
+CONTROLLED = "navigator.serviceWorker.controller !== null"
+FETCHES = "fetch(%s).then((R) => R.ok, () => false)"
+KEPT = """caches.keys().then((Names) => Promise.all(Names.map((Name) => caches.open(Name)
+    .then((Cache) => Cache.keys())
+    .then((Requests) => [Name, Requests.map((R) => R.url).sort()]))))"""
+SERVED = """Promise.all(%s.map((Name) => fetch(Name).then((R) => R.arrayBuffer())
+    .then((Bytes) => crypto.subtle.digest("SHA-256", Bytes))
+    .then((Digest) => [...new Uint8Array(Digest)].map((B) => B.toString(16).padStart(2, "0"))
+    .join(""))))"""
+# A build's own code: the page's script, the program's glue and the program.
+CODE = ["page.js", "wirepose-web.js", "wirepose-web.wasm"]
+
+
+def files_of(folder):
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as data:
+            files[name] = data.read()
+    return files
+
+
+def build_name(files):
+    """The build's name, as web.sh stamped it into the site's worker."""
+    return files["sw.js"].decode().split('const Build = "', 1)[1].split('"', 1)[0]
+
+
+def stamp(folder):
+    subprocess.run([os.path.join(SOURCE, "scripts/web.sh"), "--stamp", folder], check=True)
+
+
+def leb128(number):
+    out = bytearray()
+    while True:
+        byte, number = number & 0x7F, number >> 7
+        out.append(byte | (0x80 if number else 0))
+        if not number:
+            return bytes(out)
+
+
+def other_build(folder, label):
+    """A copy of the site whose page.js, glue and program say they are build LABEL (a line
+    appended to each script, a custom section "build" to the program), stamped as web.sh
+    stamps a build: its files."""
+    shutil.copytree(SITE, folder)
+    for name, line in (("page.js", "window.PageBuild = %r;"),
+                       ("wirepose-web.js", "window.GlueBuild = %r;")):
+        with open(os.path.join(folder, name), "a") as script:
+            script.write("\n" + line % label + "\n")
+    payload = leb128(len(b"build")) + b"build" + label.encode()
+    with open(os.path.join(folder, "wirepose-web.wasm"), "ab") as program:
+        program.write(b"\0" + leb128(len(payload)) + payload)
+    stamp(folder)
+    return files_of(folder)
+
+
+@test
+def a_reload_with_no_network_shows_the_page_and_opens_a_file(b, server):
+    """Once the page has been loaded, its worker keeps every file of the site but itself, and no
+    model: with the network cut off (a model fetched before now fails), a reload of the folder,
+    or of index.html with a query, shows the page, and a file picked there opens."""
+    own = Server()  # an origin of the test's own, and so a worker and caches
+    try:
+        own.put_file("torus.mdl", TORUS)
+        page = b.new_page()
+        page.go(own.base)
+        page.wait_until(ACTIVE)
+        page.go(url(own, model="torus.mdl"))
+        page.wait_for("document.documentElement.dataset.state === 'report'")
+        check(page.evaluate(CONTROLLED), "the worker does not control the page")
+        site = sorted(own.base + n for n in os.listdir(SITE) if n != "sw.js")
+        check(page.evaluate(KEPT) == [["wirepose-" + build_name(files_of(SITE)), site]],
+              "the caches hold %s" % page.evaluate(KEPT))
+        report = panel(page)
+        page.offline()
+        try:
+            check(not page.evaluate(FETCHES % "'torus.mdl'"), "a model fetched with no network")
+            for address, until in ((own.base, "report"), (url(own, frames=0), "held")):
+                page.go(address)
+                page.wait_for("document.documentElement.dataset.state === 'empty'")
+                pick(page, TORUS, until)
+                check(until == "held" or panel(page) == report,
+                      "%s: the report differs: %r" % (address, panel(page)))
+            check(canvas_pixels(page) == rendered_pixels(TORUS, "", 0, 1), "the picture differs")
+        finally:
+            page.offline(False)
+        check(page.errors() == [], "script errors: %s" % page.errors())
+        page.close()
+    finally:
+        own.close()
+
+
+@test
+def a_new_build_replaces_the_old_ones_files_together(b, server):
+    """Builds served in place of each other: at every load page.js, the glue and the program
+    are all one build's, and so is what the worker serves the page. With a new build, a reload
+    shows the old build, then at once the new one, and the old one's cache is gone; a second
+    page open keeps the old build, and the new one from taking over, until it is closed; a page
+    left untouched takes a new build once it has installed, a page in use keeps its own.
+    Stamping the built site again gives the worker web.sh wrote."""
+    own = Server()
+    pages = []
+    try:
+        with tempfile.TemporaryDirectory() as folder:
+            again = os.path.join(folder, "again")
+            shutil.copytree(SITE, again)
+            stamp(again)
+            check(files_of(again)["sw.js"] == files_of(SITE)["sw.js"],
+                  "stamping the built site again gives another worker")
+            builds = {label: other_build(os.path.join(folder, label), label) for label in "BC"}
+        builds["A"] = files_of(SITE)
+        names = {label: build_name(files) for label, files in builds.items()}
+        check(len(set(names.values())) == 3, "the builds' names are %s" % names)
+        served = {label: [hashlib.sha256(files[n]).hexdigest() for n in CODE]
+                  for label, files in builds.items()}
+
+        dated = [time.time()]
+
+        def deploy(label):
+            """LABEL's files in place of the last build's, dated seconds after them: the server
+            tells a file changed by its date, to the second."""
+            dated[0] = max(time.time(), dated[0]) + 2
+            for name, data in builds[label].items():
+                os.utime(own.put(name, data), (dated[0], dated[0]))
+
+        def whole(page, label):
+            """The page's last load and what its worker serves it are all build LABEL's."""
+            load = page.loads()[-1]
+            marks = [load.get(what, "none") for what in ("page", "glue", "program")]
+            check(marks == [None if label == "A" else label] * 3,
+                  "%s: page.js, glue and program say %s, not %s" % (load["address"], marks, label))
+            check(page.evaluate(SERVED % json.dumps(CODE)) == served[label],
+                  "%s: the worker serves another build than %s" % (load["address"], label))
+
+        def settled(page, count):
+            """Until the page's load COUNT has compiled its program."""
+            page.wait_until("(() => { const L = JSON.parse(sessionStorage.getItem('WatchedLoads')"
+                            " || '[]'); return L.length === %d && 'program' in L[%d]; })()"
+                            % (count, count - 1), 30)
+
+        first = b.new_page()
+        pages.append(first)
+        first.watch_loads()
+        first.go(own.base)
+        first.wait_until(ACTIVE)
+        first.go(own.base)
+        settled(first, 2)
+        check(first.evaluate(CONTROLLED), "the worker does not control the page")
+        whole(first, "A")
+        second = b.new_page()
+        pages.append(second)
+        second.watch_loads()
+        second.go(own.base + "index.html")
+        settled(second, 1)
+        whole(second, "A")
+
+        # B while two pages are open: it installs and waits, and each page stays wholly A.
+        deploy("B")
+        first.go(own.base)
+        settled(first, 3)
+        first.wait_until(WAITING)
+        ask = """navigator.serviceWorker.getRegistration().then((R) => new Promise((Answer) => {
+            const Channel = new MessageChannel();
+            Channel.port1.onmessage = (Event) => Answer(Event.data);
+            R.waiting.postMessage("take-over", [Channel.port2]); }))"""
+        check(first.evaluate(ask) is False, "B takes over with two pages open")
+        for page in (first, second):
+            whole(page, "A")
+        second.close()
+        pages.remove(second)
+        b.wait_closed(second.target)
+
+        # The one page left: a reload shows A, then B at once; A's cache is gone.
+        first.go(own.base)
+        settled(first, 5)
+        check([load["page"] for load in first.loads()[3:]] == [None, "B"],
+              "the reload after B: %s" % first.loads()[3:])
+        whole(first, "B")
+        kept = [name for name, _ in first.evaluate(KEPT)]
+        check(kept == ["wirepose-" + names["B"]], "the caches are %s" % kept)
+
+        # C found while the page is untouched: it takes over. B again once a file is open: not.
+        deploy("C")
+        first.evaluate(UPDATE)
+        settled(first, 6)
+        whole(first, "C")
+        pick(first, TORUS)
+        deploy("B")
+        first.evaluate(UPDATE)
+        first.wait_until(WAITING)
+        time.sleep(1)  # what a take-over would start has had its time
+        check(len(first.loads()) == 6 and state(first) == "report", "a page in use reloaded")
+        whole(first, "C")
+        for load in first.loads():
+            check(len({load.get(what) for what in ("page", "glue", "program") if what in load})
+                  == 1, "a load of mixed builds: %s" % load)
+        check(first.errors() == [], "script errors: %s" % first.errors())
+    finally:
+        for page in pages:
+            page.close()
+        own.close()
+
+
+def colour(text):
+    """The red, green and blue of an opaque CSS colour: #rgb, #rrggbb, rgb() or rgba()."""
+    text = text.replace(" ", "")
+    if text.startswith("#"):
+        digits = text[1:] if len(text) == 7 else "".join(c * 2 for c in text[1:])
+        return tuple(int(digits[i:i + 2], 16) for i in (0, 2, 4))
+    parts = text[text.index("(") + 1:-1].split(",")
+    check(len(parts) == 3 or float(parts[3]) == 1, "%s is not opaque" % text)
+    return tuple(int(p) for p in parts[:3])
+
+
+@test
+def the_page_installs_as_an_app(b, server):
+    """The manifest: its names, a one-line description, start and scope the site's folder,
+    standalone, the page's own colours, icons of the sizes it names (PNG, in the site), a
+    maskable one whose drawing keeps inside the central circle of 80% on the icon's black to the
+    edges, and .mdl files handed to the page; Chromium reads it without errors and finds the page
+    installable, with no policy violation or script error."""
+    with open(os.path.join(SITE, "manifest.webmanifest")) as text:
+        manifest = json.load(text)
+    check(manifest["name"] == manifest["short_name"] == "Wirepose" and
+          manifest["description"] and "\n" not in manifest["description"] and
+          manifest["start_url"] == manifest["scope"] == "." and
+          manifest["display"] == "standalone", "the manifest's fields: %s" % manifest)
+    check(manifest["file_handlers"] == [{"action": "./", "accept": {"model/x-mdl": [".mdl"]}}],
+          "the file handlers: %s" % manifest["file_handlers"])
+    icons = {}
+    for icon in manifest["icons"]:
+        name = icon["src"]
+        check("/" not in name and os.path.isfile(os.path.join(SITE, name)) and
+              icon["type"] == "image/png", "the icon %s" % icon)
+        with open(os.path.join(SITE, name), "rb") as png:
+            data = png.read()
+        width, height = (int.from_bytes(data[at:at + 4], "big") for at in (16, 20))
+        check(data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR" and
+              icon["sizes"] == "%dx%d" % (width, height),
+              "%s is not a %s PNG" % (name, icon["sizes"]))
+        icons[(icon["sizes"], icon.get("purpose", "any"))] = data
+    check(sorted(icons) == [("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")],
+          "the icons are %s" % sorted(icons))
+    # The maskable icon: the plain one's black (a point inside its square, off the drawing)
+    # everywhere outside the central circle, and the drawing inside it.
+    at = (256 * 512 + 24) * 4
+    black = pixels_of_png(icons[("512x512", "any")])[at:at + 4]
+    masked = pixels_of_png(icons[("512x512", "maskable")])
+    drawn = outside = 0
+    for y in range(512):
+        row = masked[y * 2048:(y + 1) * 2048]
+        for x in range(512):
+            if row[x * 4:x * 4 + 4] != black:
+                drawn += 1
+                outside += (x + 0.5 - 256) ** 2 + (y + 0.5 - 256) ** 2 > (0.4 * 512) ** 2
+    corners = [masked[i * 4:i * 4 + 4] for i in (0, 511, 511 * 512, 512 * 512 - 1)]
+    check(black[3] == 255 and corners == [black] * 4 and outside == 0 and drawn > 1000,
+          "the maskable icon: corners %s, not %s; %d pixels drawn, %d outside the circle"
+          % (corners, black, drawn, outside))
+
+    page = b.new_page()
+    page.watch_violations()
+    page.go(server.base)
+    page.wait_until(ACTIVE)
+    read = page.app_manifest()
+    check(read["url"] == server.base + "manifest.webmanifest" and read["errors"] == [],
+          "Chromium reads %s with %s" % (read["url"], read["errors"]))
+    body = colour(page.evaluate("getComputedStyle(document.body).backgroundColor"))
+    for what, text in (("background", read["manifest"]["backgroundColor"]),
+                       ("theme", read["manifest"]["themeColor"]),
+                       ("page's theme", page.evaluate(
+                           "document.querySelector('meta[name=theme-color]').content"))):
+        check(colour(text) == body, "the %s colour %s is not the page's %s" % (what, text, body))
+    check(page.installability_errors() == [], "not installable: %s" % page.installability_errors())
+    icon = page.evaluate("document.querySelector('link[rel=icon]').href")
+    check(icon[len(server.base):] in [i["src"] for i in manifest["icons"]] and
+          page.evaluate(FETCHES % json.dumps(icon)), "the page's icon %s" % icon)
+    check(page.violations() == [] and page.errors() == [],
+          "policy violations %s, script errors %s" % (page.violations(), page.errors()))
     page.close()
 
 
