@@ -19,9 +19,14 @@
 
   // Just after a load, Chromium checks the page through the worker in use (its manifest,
   // whether it can be installed), and a take-over asked while that check runs waits for
-  // minutes, the page's requests with it. So the ask waits until the page has settled.
+  // minutes, the page's requests with it. So the ask waits until the check has ended: until
+  // beforeinstallprompt, which ends it where the page can be installed, or else a few seconds
+  // after the load (an installed page, a busy machine). A browser with no such check asks as
+  // soon as the page has loaded.
   const Settled = new Promise((Resolve) => {
-    window.addEventListener("load", () => setTimeout(Resolve, 1000));
+    const Checks = "onbeforeinstallprompt" in window;
+    window.addEventListener("load", () => setTimeout(Resolve, Checks ? 3000 : 0));
+    window.addEventListener("beforeinstallprompt", () => setTimeout(Resolve, 100));
   });
   const Untouched = () => document.documentElement.dataset.state === "empty";
   const Ask = (Worker, Unless = () => false) => Settled.then(() => {

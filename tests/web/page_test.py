@@ -1038,9 +1038,12 @@ def a_new_build_replaces_the_old_ones_files_together(b, server):
 
         def settled(page, count):
             """Until the page's load COUNT has compiled its program."""
-            page.wait_until("(() => { const L = JSON.parse(sessionStorage.getItem('WatchedLoads')"
-                            " || '[]'); return L.length === %d && 'program' in L[%d]; })()"
-                            % (count, count - 1), 30)
+            try:
+                page.wait_until("(() => { const L = JSON.parse(sessionStorage.getItem("
+                                "'WatchedLoads') || '[]'); return L.length === %d && "
+                                "'program' in L[%d]; })()" % (count, count - 1), 30)
+            except browser.BrowserError:
+                raise Failure("load %d never came: the loads were %s" % (count, page.loads()))
 
         first = b.new_page()
         pages.append(first)
