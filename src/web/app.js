@@ -1,6 +1,7 @@
 // Registers the site's service worker (sw.js), which lets the page open with no network, and
-// brings in a new build whole: a waiting build is asked to take over at the page's load, or as
-// soon as it has installed while the page has shown nothing yet; a page that ran on the old
+// brings in a new build whole: a waiting build is asked to take over at the page's load unless
+// a file has been opened by then (a link's model or list opens again), or as soon as it has
+// installed while the page has shown nothing yet; a page that ran on the old
 // build then reloads once, so that all of it is the new build's. Where the browser has no
 // service workers, or the page is not served over http or https, the page works as it is.
 "use strict";
@@ -29,6 +30,8 @@
     window.addEventListener("beforeinstallprompt", () => setTimeout(Resolve, 100));
   });
   const Untouched = () => document.documentElement.dataset.state === "empty";
+  // A page opened by a link to a model or a list opens it again after a reload.
+  const Restored = /[?&](model|list)=/.test(location.search);
   const Ask = (Worker, Unless = () => false) => Settled.then(() => {
     if (Worker.state === "installed" && !Unless()) Worker.postMessage("take-over");
   });
@@ -42,7 +45,7 @@
 
   window.addEventListener("load", () => {
     Workers.register("sw.js").then((Registration) => {
-      if (Registration.waiting) Ask(Registration.waiting);
+      if (Registration.waiting) Ask(Registration.waiting, () => !Untouched() && !Restored);
       if (Registration.installing) Watch(Registration.installing);
       Registration.addEventListener("updatefound", () => Watch(Registration.installing));
       // Whether the site holds a new build, at every load; with no network, no new build.

@@ -12,17 +12,20 @@ let Made = null;      // the instance, made at the first model and kept
 // the page's reaches the program.
 const Path = "/model.mdl";
 
+// The instance, or a rejection where it cannot be made (the model's answer then says why).
 function Instance() {
   if (!Made) {
-    Made = createWireposeRun({
-      noInitialRun: true,
-      wirepose: { takeBreak: () => false },  // the keys' check for Ctrl+Break: never asked here
-      print: () => {},
-      printErr: () => {},
-      instantiateWasm: (Imports, Receive) => {
-        WebAssembly.instantiate(Compiled, Imports).then((Instance) => Receive(Instance));
-        return {};
-      },
+    Made = new Promise((Resolve, Reject) => {
+      createWireposeRun({
+        noInitialRun: true,
+        wirepose: { takeBreak: () => false },  // the keys' check for Ctrl+Break: never asked here
+        print: () => {},
+        printErr: () => {},
+        instantiateWasm: (Imports, Receive) => {
+          WebAssembly.instantiate(Compiled, Imports).then((Instance) => Receive(Instance), Reject);
+          return {};
+        },
+      }).then(Resolve, Reject);
     });
   }
   return Made;

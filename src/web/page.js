@@ -58,6 +58,9 @@
   let Compiled = null;  // the program, compiled once for every run
   let Current = null;   // the run the page shows
   let Shown = null;     // the gallery, while there is one
+  // What the page was last asked to open or show, counted: an opening that has waited (for a
+  // fetch, a file's bytes) goes on only if nothing was asked since.
+  let Asked = 0;
   const Never = () => new Promise(() => {});
 
   function SetState(State) { Root.dataset.state = State; }
@@ -443,6 +446,8 @@
     if (!Current) return;
     Current.Ended = true;
     Current.Program = null;
+    Current.Wake = null;  // what it waits for holds its instance
+    Current = null;
   }
 
   // A line of the page's own where no run could start.
@@ -492,6 +497,7 @@
   }
 
   async function OpenUrl(Source) {
+    const Ticket = ++Asked;
     const Address = WebAddress(Source);
     if (!Address) {
       document.title = "Wirepose";
@@ -501,6 +507,7 @@
     SetState("loading");
     document.title = "Wirepose - " + RunName(Source);
     const Fetched = await FetchModel(Address.href, Source);
+    if (Ticket !== Asked) return;
     if (Fetched.TooLarge) {
       Fail(Fetched.TooLarge);
       return;
@@ -511,6 +518,7 @@
   // A file picked or dropped; Read is called once its bytes are read, or cannot be.
   async function OpenFile(File, Read = () => {}) {
     if (!File) return;
+    const Ticket = ++Asked;
     Leave();
     SetState("loading");
     document.title = "Wirepose - " + RunName(File.name);
@@ -528,7 +536,7 @@
     } finally {
       Read();
     }
-    await Open(File.name, null, Bytes, null);
+    if (Ticket === Asked) await Open(File.name, null, Bytes, null);
   }
 
   // Keys steer where the focus is on the picture or on the page itself; Tab, and Enter or Space
@@ -624,7 +632,7 @@
     constructor(Items, Title) {
       this.Items = Items.slice(0, MostTiles);
       this.Left = Items.length - this.Items.length;  // beyond MostTiles, not shown
-      this.Title = Title;
+      this.Title = Title;  // the folder's or the list's name, or null
       this.Opened = null;  // the tile whose model the viewer shows
       this.Scroll = 0;
       this.Drawn = 0;
@@ -673,7 +681,7 @@
 
     Show() {
       SetState("gallery");
-      document.title = "Wirepose - " + this.Title;
+      document.title = "Wirepose - " + (this.Title || this.Items.length + this.Left + " models");
       GalleryTop.append(FileControls);
       this.Report();
       this.Pump();
@@ -683,7 +691,7 @@
       const Count = this.Items.length;
       const More = this.Left > 0
         ? " (the first " + Count + "; " + this.Left + " more not shown)" : "";
-      const Named = this.Title === Count + " models" ? "" : this.Title + ": ";
+      const Named = this.Title ? this.Title + ": " : "";
       GalleryStatus.textContent = Named + Count + " models" + More + (this.Drawn < Count
         ? ": drawing " + (this.Drawn + 1) + " of " + Count + "."
         : ": arrow keys or Tab move between them, Enter or a click opens one.");
@@ -733,6 +741,10 @@
       }
       if (Shown !== this || this.Opened !== null) return { Problem: null };
       const Worker = await this.Drawer();
+      if (Shown !== this || this.Opened !== null) {
+        this.Stop();
+        return { Problem: null };
+      }
       const Id = ++this.Asked;
       return new Promise((Resolve) => {
         this.Answer = (Answer) => { if (Answer.Id === Id) Resolve(Answer); };
@@ -745,8 +757,13 @@
         const Module = await Program();
         this.Worker = new Worker("gallery.js");
         this.Worker.onmessage = (Event) => this.Answer && this.Answer(Event.data);
+        // A worker that cannot run goes; the next tile gets a new one.
         this.Worker.onerror = () => {
-          if (this.Answer) this.Answer({ Id: this.Asked, Problem: "the gallery cannot draw here" });
+          const Answer = this.Answer;
+          this.Answer = null;
+          this.Worker.terminate();
+          this.Worker = null;
+          if (Answer) Answer({ Id: this.Asked, Problem: "the gallery cannot draw here" });
         };
         this.Worker.postMessage({ Compiled: Module });
       }
@@ -797,6 +814,7 @@
     // Back from the model opened: the gallery as it was, its tile in focus.
     Return() {
       if (this.Opened === null) return;
+      ++Asked;
       Leave();
       const Index = this.Opened;
       this.Opened = null;
@@ -835,6 +853,7 @@
 
   // The gallery in place of what the page showed, or the one model in the viewer.
   function OpenMany(Items, Title) {
+    ++Asked;
     if (Shown) Shown.Drop();
     Shown = null;
     BackButton.hidden = true;
@@ -858,7 +877,7 @@
   function OpenFiles(Files, Title, Named = false) {
     const Items = Files.filter((F) => !Named || IsModelName(F.File.name))
       .map((F) => ({ Name: F.File.name, Path: F.Path, File: F.File })).sort(InOrder);
-    OpenMany(Items, Title || Items.length + " models");
+    OpenMany(Items, Title || null);
   }
 
   // What a drop holds: its files, and the .mdl files of its folders, read through the drop's
@@ -912,6 +931,7 @@
   // A site's collection: a text file naming a model a line (empty lines and lines from # on
   // left out), each an address relative to the list's own.
   async function OpenList(Source) {
+    const Ticket = ++Asked;
     const Address = WebAddress(Source);
     if (!Address) {
       Fail("list= takes an http or https URL or a path on this site.");
@@ -922,16 +942,19 @@
     try {
       const Response = await fetch(Address);
       if (!Response.ok) {
-        Fail("could not fetch " + Source + ": HTTP " + Response.status +
-          (Response.statusText ? " " + Response.statusText : ""));
+        if (Ticket === Asked) {
+          Fail("could not fetch " + Source + ": HTTP " + Response.status +
+            (Response.statusText ? " " + Response.statusText : ""));
+        }
         return;
       }
       Text = await Response.text();
       Address.href = Response.url || Address.href;
     } catch (Error) {
-      Fail("could not reach the host of " + Address.href);
+      if (Ticket === Asked) Fail("could not reach the host of " + Address.href);
       return;
     }
+    if (Ticket !== Asked) return;
     const Items = [];
     for (const Line of Text.split(/\r?\n/)) {
       const Named = Line.replace(/#.*/, "").trim();
@@ -970,8 +993,11 @@
   document.addEventListener("drop", (Event) => {
     Event.preventDefault();
     document.body.classList.remove("drop");
-    if (!Event.dataTransfer) return;
-    DroppedFiles(Event.dataTransfer).then((Dropped) => OpenFiles(Dropped.Files, Dropped.Title))
+    // Text or a link dropped is no file: what the page shows stays.
+    if (!Event.dataTransfer || !Event.dataTransfer.types.includes("Files")) return;
+    const Ticket = ++Asked;
+    DroppedFiles(Event.dataTransfer)
+      .then((Dropped) => { if (Ticket === Asked) OpenFiles(Dropped.Files, Dropped.Title); })
       .catch((Error) => Fail("What was dropped cannot be read: " + Error.message));
   });
 

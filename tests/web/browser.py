@@ -306,7 +306,13 @@ class Page(Waiting):
         self.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": paths})
 
     def drop_file(self, path, x=100, y=100):
-        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        self._drop({"items": [], "files": [path], "dragOperationsMask": 1}, x, y)
+
+    def drop_text(self, text, x=100, y=100):
+        self._drop({"items": [{"mimeType": "text/plain", "data": text}], "dragOperationsMask": 1},
+                   x, y)
+
+    def _drop(self, data, x, y):
         for kind in ("dragEnter", "dragOver", "drop"):
             self.call("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
 

@@ -268,7 +268,8 @@ def live_keys_and_the_link(b, server):
 
 @test
 def files_picked_and_dropped(b, server):
-    """A file picked, then one dropped on the page, each a new run; no link for either."""
+    """A file picked, then one dropped on the page, each a new run; no link for either; text
+    dropped leaves the run as it is."""
     picked = os.path.join(SOURCE, "samples/torus_later.mdl")
     dropped = os.path.join(FIXTURES, "picture.mdl")
     page = b.new_page()
@@ -282,6 +283,10 @@ def files_picked_and_dropped(b, server):
     page.wait_for("document.documentElement.dataset.state === 'held' && "
                   "document.title === 'Wirepose - picture.mdl'")
     check(canvas_pixels(page) == rendered_pixels(dropped, "2", 0, 1), "the dropped file's picture")
+    page.drop_text("http://example.org/not-a-file")
+    page.evaluate("new Promise((Done) => setTimeout(Done, 200))")
+    check(state(page) == "held" and page.evaluate("document.title") == "Wirepose - picture.mdl",
+          "text dropped ended the run: %s" % state(page))
     check(page.errors() == [], "script errors: %s" % page.errors())
     page.close()
 
@@ -425,10 +430,11 @@ def focused(page):
 def the_gallery_moves_by_keys_opens_and_comes_back(b, server):
     """Arrow keys, Home, End and Tab move through the tiles as the grid lays them out; Enter
     opens the tile in focus, ESC at the end of its run comes back to it where the gallery was
-    scrolled, and so does the browser's Back after a click."""
+    scrolled, and so does Back after a click, letting the run it leaves go."""
     with tempfile.TemporaryDirectory() as root:
         folder, names = gallery_folder(root)
         page = b.new_page(width=520, height=420)
+        page.watch_instances()
         page.go(server.base + "index.html")
         page.pick_file("#open-folder", folder)
         all_drawn(page)
@@ -463,6 +469,7 @@ def the_gallery_moves_by_keys_opens_and_comes_back(b, server):
         page.click("#back")
         page.wait_for("document.documentElement.dataset.state === 'gallery'")
         check(focused(page) == "1", "Back comes back to the tile clicked")
+        check(page.instances() == 0, "the run left at its report holds its instance")
         check(page.errors() == [], "script errors: %s" % page.errors())
         page.close()
 
