@@ -165,17 +165,17 @@ Rating Rate(const View& Start, Model& M, const Drawn& D, const std::string& Keys
   TurnView(V);
   const std::optional<ExactBox> Exact = PlaceBox(V, M, D);
   if (!Exact) return {{Infinite, Infinite, Keys.size()}, Infinite};
-  std::optional<Box> B = Estimated(*Exact);
+  Box B = Estimated(*Exact);
   // Rounding keeps the order of places, so the rounded box is the box of the points drawn while
   // they keep their 16 bits; lines between points on the page light their ends.
   const double Reach = FarthestOffset;
-  if (std::max({-B->Left, B->Right, -B->Top, B->Bottom}) < Reach) {
+  if (std::max({-B.Left, B.Right, -B.Top, B.Bottom}) < Reach) {
     const auto Rounded = [](const Extended& Place) -> double { return RoundLow16(Place); };
     B = Box{Rounded(Exact->Left), Rounded(Exact->Right), Rounded(Exact->Top),
             Rounded(Exact->Bottom)};
   }
   const std::array<std::array<double, 2>, 2> Margins = {
-      {{B->Left, ScreenWidth - 1 - B->Right}, {B->Top, ScreenHeight - 1 - B->Bottom}}};
+      {{B.Left, ScreenWidth - 1 - B.Right}, {B.Top, ScreenHeight - 1 - B.Bottom}}};
   const std::array<double, 2> Sides = {ScreenWidth, ScreenHeight};
   double Under = 0;
   std::array<double, 2> Over = {};
@@ -281,10 +281,10 @@ std::string FitKeys(Model& M, std::string_view StartKeys) {
   Base.ViewCenter.Z = Wrap16(Start.ViewCenter.Z + StrafeStep * BaseZ);
   const std::optional<ExactBox> SeenExactly = PlaceBox(Base, M, *D);
   if (!SeenExactly) return {};
-  const std::optional<Box> Seen = Estimated(*SeenExactly);
+  const Box Seen = Estimated(*SeenExactly);
 
   const double Share =
-      std::max((Seen->Right - Seen->Left) / ScreenWidth, (Seen->Bottom - Seen->Top) / ScreenHeight);
+      std::max((Seen.Right - Seen.Left) / ScreenWidth, (Seen.Bottom - Seen.Top) / ScreenHeight);
   Framing Estimate;
   double Scaled = 1;  // the zoom's factor
   if (Share > 0) {
@@ -302,8 +302,8 @@ std::string FitKeys(Model& M, std::string_view StartKeys) {
   }
   // The page's middle lies half a pixel above and left of the screen centre the zoom keeps.
   const auto [PressesY, PressesZ] =
-      ShiftPresses(Start, ScreenCentreX - 0.5 / Scaled - (Seen->Left + Seen->Right) / 2,
-                   ScreenCentreY - 0.5 / Scaled - (Seen->Top + Seen->Bottom) / 2);
+      ShiftPresses(Start, ScreenCentreX - 0.5 / Scaled - (Seen.Left + Seen.Right) / 2,
+                   ScreenCentreY - 0.5 / Scaled - (Seen.Top + Seen.Bottom) / 2);
   Estimate.ShiftY = BaseY + PressesY;
   Estimate.ShiftZ = BaseZ + PressesZ;
 

@@ -665,7 +665,6 @@
       Button.dataset.index = String(Index);
       Button.dataset.path = Item.Path;
       const Picture = document.createElement("canvas");  // sized as its thumbnail when drawn
-      [Picture.width, Picture.height] = [TileSize, Math.round(350 * TileSize / 640)];
       Picture.setAttribute("aria-hidden", "true");
       const Name = document.createElement("span");
       Name.className = "name";
@@ -910,16 +909,19 @@
     return { Files: Found, Title: Folder };
   }
 
+  // The status line's words for a fetch of Source that the server answered with an error.
+  function NotFetched(Source, Response) {
+    return "could not fetch " + Source + ": HTTP " + Response.status +
+      (Response.statusText ? " " + Response.statusText : "");
+  }
+
   // What fetching a model gives: its bytes, or why there are none in the status line's words
   // (Why for a file the run then does not find, TooLarge for one the page cannot hold).
   async function FetchModel(Address, Source) {
     const TooLarge = { TooLarge: RunName(Source) + " is too large for this page's memory." };
     try {
       const Response = await fetch(Address);
-      if (!Response.ok) {
-        return { Why: "could not fetch " + Source + ": HTTP " + Response.status +
-          (Response.statusText ? " " + Response.statusText : "") };
-      }
+      if (!Response.ok) return { Why: NotFetched(Source, Response) };
       if (Number(Response.headers.get("Content-Length") || 0) > LargestFile) return TooLarge;
       return { Bytes: new Uint8Array(await Response.arrayBuffer()) };
     } catch (Error) {
@@ -942,10 +944,7 @@
     try {
       const Response = await fetch(Address);
       if (!Response.ok) {
-        if (Ticket === Asked) {
-          Fail("could not fetch " + Source + ": HTTP " + Response.status +
-            (Response.statusText ? " " + Response.statusText : ""));
-        }
+        if (Ticket === Asked) Fail(NotFetched(Source, Response));
         return;
       }
       Text = await Response.text();
