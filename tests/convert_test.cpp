@@ -6,16 +6,15 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <thread>
 
 #include "model_shapes.h"
 #include "process_runner.h"
@@ -553,6 +552,14 @@ bool WritingInto(int Pid, const std::string& Folder, bool Named) {
   return false;
 }
 
+// Until the child Pid has stopped, or ended: a stop takes effect only once the process runs
+// again outside the kernel, which a long write or sync can put off. Its state stays to be
+// collected.
+void AwaitStop(int Pid) {
+  siginfo_t Info = {};
+  waitid(P_PID, static_cast<id_t>(Pid), &Info, WSTOPPED | WEXITED | WNOWAIT);
+}
+
 // Each signal that ends a process, sent while a large output is being written over an existing
 // file, and a file size limit with its signal at the default: the process ends by the signal,
 // says nothing, and the output's folder is as it was. KILL too, where the file is unnamed.
@@ -582,7 +589,7 @@ TEST(Convert, AnEndingSignalLeavesNothing) {
         for (int Look = 0; Look < 200000 && !Caught; ++Look) {
           if (!WritingInto(C.Pid, S / "out", Named)) continue;
           kill(C.Pid, SIGSTOP);
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));  // until it has stopped
+          AwaitStop(C.Pid);
           Caught = WritingInto(C.Pid, S / "out", Named);
           if (!Caught) kill(C.Pid, SIGCONT);
           break;
